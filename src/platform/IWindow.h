@@ -64,6 +64,10 @@ class IWindow {
   // Shows "Waiting ATIS..." in front, centred in the client area, or hides it.
   virtual void SetAtisWaitingVisible(bool visible) = 0;
 
+  // A line in the status bar that tells why a key or a command did nothing
+  // (a running alignment refuses what would disturb it); empty clears it.
+  virtual void ShowStatus(const std::string& /*text*/) {}
+
   virtual void Beep() = 0;
   // A modal warning box with one OK button. It must not re-enter the heartbeat.
   virtual int MsgBox(const std::string& text, const std::string& title) = 0;

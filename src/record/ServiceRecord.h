@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "align/AlignReport.h"
 #include "base/Common.h"
 #include "model/IServiceLog.h"
 #include "platform/ICalendar.h"
@@ -54,6 +55,8 @@ class ServiceRecord {
   void ProcedureWrote(int32_t eeAdr, uint8_t value);
   void ProcedureEnded(const LocalTime& at, ProcedureEnd how);
   void LinkError(const LocalTime& at, const std::string& message);
+  // An alignment run ended (passed, failed or aborted): its whole report.
+  void AlignmentEnded(const AlignReport& report) { alignments_.push_back(report); }
 
   const LocalTime& connected() const { return connected_; }
   const Identity& identity() const { return identity_; }
@@ -61,6 +64,7 @@ class ServiceRecord {
   const ByteStr& now() const { return now_; }
   const std::vector<Entry>& log() const { return log_; }
   const SweepCurves& sweeps() const { return sweeps_; }
+  const std::vector<AlignReport>& alignments() const { return alignments_; }
   SweepCurves& sweeps() { return sweeps_; }
   int ChangedParameters() const;
 
@@ -92,6 +96,7 @@ class ServiceRecord {
   ByteStr now_;
   std::vector<Entry> log_;
   SweepCurves sweeps_;
+  std::vector<AlignReport> alignments_;
   std::vector<std::string> monitors_;
 };
 

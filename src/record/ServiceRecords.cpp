@@ -140,6 +140,13 @@ void ServiceRecords::LinkError(const std::string& message) {
   dirty_ = true;
 }
 
+void ServiceRecords::AlignmentEnded(const AlignReport& report) {
+  if (!record_) return;
+  if (live_) Follow();
+  record_->AlignmentEnded(report);
+  dirty_ = true;
+}
+
 void ServiceRecords::Follow() {
   const clsCmcEeprom& image = radio_.eepImage();
   std::vector<std::string> lines;

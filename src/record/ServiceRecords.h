@@ -73,6 +73,8 @@ class ServiceRecords : public IServiceLog {
   void ConnectPressed();
   void SessionEnds();
   void LinkError(const std::string& message);
+  // An alignment run ended: the record keeps its report, even after a lost link.
+  void AlignmentEnded(const AlignReport& report);
 
   // The menu items.
   void mnuFileSaveRecord_Click();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "align/AlignPlan.h"
 #include "base/LineEnd.h"
 #include "base/ProgramTitle.h"
 #include "clone/clsCmcNbx3Sequence.h"
@@ -26,6 +27,12 @@ constexpr const char* kCaptionShifted = "mmfx!efovu!idofC";
 constexpr int16_t kMaxAutoReleaseSeconds = 32;
 
 }  // namespace
+
+bool frmMain::RefusedWhileAligning(const char* what) {
+  if (!align_ || !align_->Running()) return false;
+  window_.ShowStatus(std::string(kRefusedWhileAligning) + what);
+  return true;
+}
 
 frmMain::frmMain(const Links& links)
     : com_(links.com), seq_(links.seq), console_(links.console), window_(links.window) {}
@@ -69,6 +76,7 @@ void frmMain::lboConsole_GotFocus() {
 }
 
 bool frmMain::Form_KeyDown(int keyCode, bool /*shift*/) {
+  if (keyCode == keys::kF5 && RefusedWhileAligning("F5")) return true;
   if (keyCode == keys::kF5 && model_) model_->RigOpFunc_ClickCmd00(frm::kButtonReload);
   return false;  // F5 still reaches the control that has the focus
 }
@@ -77,6 +85,7 @@ bool frmMain::lboConsole_KeyDown(int keyCode, bool shift) {
   int16_t step = 0;
   bool consumed = false;
   const int16_t index = static_cast<int16_t>(window_.lboConsole().ListIndex());
+  if (AlignTakesKey(keyCode, index)) return true;
   switch (keyCode) {
     case keys::kLeft:
       step = shift ? -5 : -1;
@@ -98,7 +107,42 @@ bool frmMain::lboConsole_KeyDown(int keyCode, bool shift) {
   return consumed;
 }
 
+bool frmMain::AlignTakesKey(int keyCode, int16_t index) {
+  if (!align_ || !align_->Running()) return false;
+  const bool arrow = keyCode == keys::kLeft || keyCode == keys::kRight;
+  const bool enter = keyCode == keys::kReturn || keyCode == keys::kSeparator;
+  if (arrow && align_->TurnsLine(index)) return RefusedWhileAligning("the arrow keys on this line");
+  if (!enter) return false;
+  // A guided step goes on when the technician says it is done.
+  if (align_->WaitsForEnter()) {
+    align_->Enter();
+    return true;
+  }
+  if (index >= 0 && console_.Event_Enter(index) >= 0) return RefusedWhileAligning("Enter on a procedure line");
+  return false;
+}
+
+void frmMain::mnuAlign_Click(const std::vector<AlignStep>& steps) {
+  if (!align_) return;
+  std::string why;
+  if (!align_->Start(steps, why)) MsgBoxApp(window_, why);
+}
+
+void frmMain::mnuAlignStop_Click() {
+  if (align_) align_->Stop();
+}
+
+void frmMain::mnuOptSelCom_Click(int16_t index) {
+  if (!RefusedWhileAligning("Option > Port")) set_ComPortNo(index);
+}
+
+void frmMain::mnuOptionSelAutoRelease_Click(int16_t index) {
+  if (!RefusedWhileAligning("Option > Auto port release")) set_ComAutoRelease(index);
+}
+
 void frmMain::cmd00_Click(int16_t index) {
+  static constexpr const char* kButtons[] = {"Connect", "Reload(F5)", "Disp para"};
+  if (index >= 0 && index < 3 && RefusedWhileAligning(kButtons[index])) return;
   // Connect reads the radio into the image anew: the record of the last
   // Connect stops following it first.
   if (records_ && index == frm::kButtonConnect) records_->ConnectPressed();
@@ -130,6 +174,7 @@ void frmMain::task() {
   seq_.task();
   if (model_) model_->task();
   if (seq_.OpRunning()) seq_.task();
+  if (align_) align_->Task();
   if (records_) records_->task();
   if (bench_) {
     bench_->Task();
@@ -184,6 +229,7 @@ std::string frmMain::ComposeCloneErrorText(const frmCom& com, int16_t lastError,
 void frmMain::MsgBoxCloneErr() {
   // Whatever the bench was doing for the radio, the radio no longer follows.
   if (bench_) bench_->MakeSafe();
+  if (align_) align_->LinkLost();
   const std::string text = ComposeCloneErrorText(com_, com_.nbx3D.lastError(), seq_.error());
   // The record takes the monitor lines and the image before the reset clears them.
   if (records_) records_->LinkError(text);

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "align/AlignStep.h"
 
 #include "model/IModelOwner.h"
 #include "platform/IWindow.h"
@@ -18,6 +21,7 @@ class clsCmcNbx3Sequence;
 class clsConsole;
 class ServiceRecords;
 class BenchInstruments;
+class AlignPlan;
 
 namespace keys {
 inline constexpr int kReturn = 13;
@@ -44,6 +48,7 @@ class frmMain : public IComFormOwner, public IModelOwner {
   void AttachModel(clsIndOp_RigR4T& model) { model_ = &model; }
   void AttachRecords(ServiceRecords& records) { records_ = &records; }
   void AttachBench(BenchInstruments& bench) { bench_ = &bench; }
+  void AttachAlign(AlignPlan& align) { align_ = &align; }
 
   int16_t ComPortNo() const { return comPortNo_; }
   void set_ComPortNo(int16_t portNo);
@@ -58,8 +63,15 @@ class frmMain : public IComFormOwner, public IModelOwner {
 
   void mnuFileSaveRecord_Click();
   void mnuOptionKeepRecords_Click();
-  void mnuOptSelCom_Click(int16_t index) { set_ComPortNo(index); }
-  void mnuOptionSelAutoRelease_Click(int16_t index) { set_ComAutoRelease(index); }
+  // What a running alignment refuses says so in the status bar.
+  static constexpr const char* kRefusedWhileAligning = "Refused while the alignment runs: ";
+  void mnuOptSelCom_Click(int16_t index);
+  void mnuOptionSelAutoRelease_Click(int16_t index);
+  // Align > Align radio... (every step) and each step alone; a refusal to
+  // start becomes the message.
+  void mnuAlign_Click(const std::vector<AlignStep>& steps);
+  // Stop, and Esc in the alignment panel.
+  void mnuAlignStop_Click();
   void lboConsole_GotFocus();
   // Returns true when the key was consumed and must not reach the list box.
   bool Form_KeyDown(int keyCode, bool shift);
@@ -75,6 +87,11 @@ class frmMain : public IComFormOwner, public IModelOwner {
   static std::string ComposeCloneErrorText(const frmCom& com, int16_t lastError, int16_t seqError);
 
  private:
+  // True, with the status line, when a running alignment refuses `what`.
+  bool RefusedWhileAligning(const char* what);
+  // True when a running alignment takes or refuses the console key.
+  bool AlignTakesKey(int keyCode, int16_t index);
+
   frmCom& com_;
   clsCmcNbx3Sequence& seq_;
   clsConsole& console_;
@@ -82,6 +99,7 @@ class frmMain : public IComFormOwner, public IModelOwner {
   clsIndOp_RigR4T* model_ = nullptr;
   ServiceRecords* records_ = nullptr;
   BenchInstruments* bench_ = nullptr;
+  AlignPlan* align_ = nullptr;
   int16_t comPortNo_ = 1;
   int16_t comAutoRelease_ = 0;
   std::string keyBuffer_;

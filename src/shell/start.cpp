@@ -15,6 +15,7 @@ PwApp::PwApp(ISerialPort& port, IClock& clock, IWindow& window, IInstrumentLinks
       main(frmMain::Links{gCom, myObjNbx3Seq, gConsole, window}),
       records(ServiceRecords::Links{gCom, gRadio, window, clock}),
       bench(links, clock),
+      align(AlignPlan::Links{gConsole, myObjNbx3Seq, bench, clock}),
       window_(window),
       clock_(clock),
       programFolder_(programFolder),
@@ -22,6 +23,10 @@ PwApp::PwApp(ISerialPort& port, IClock& clock, IWindow& window, IInstrumentLinks
   gCom.myMain = &main;
   main.AttachRecords(records);
   main.AttachBench(bench);
+  main.AttachAlign(align);
+  serviceLog.Add(records);
+  serviceLog.Add(align);
+  align.SetEndedHandler([this](const AlignReport& report) { records.AlignmentEnded(report); });
 }
 
 bool PwApp::Main() {
@@ -37,7 +42,8 @@ bool PwApp::Main() {
   gIndOp = std::make_unique<clsIndOp_RigR4T>(
       clsIndOp_RigR4T::Links{myObjNbx3Seq, gCom.nbx3D, gRadio, gConsole, window_, clock_});
   gIndOp->myOwner = &main;
-  gIndOp->serviceLog = &records;
+  gIndOp->serviceLog = &serviceLog;
+  align.AttachModel(*gIndOp);
   myObjNbx3Seq.owner = gIndOp.get();
   main.AttachModel(*gIndOp);
   if (!gIndOp->RigR4TProp_ReadParametersFromExtFile(constIniPath_) || !main.Form_Load(false)) {
@@ -68,7 +74,9 @@ bool PwApp::LoadBench(const std::string& path, std::string& why) {
 }
 
 void PwApp::ReleaseComForm() {
-  // The transmitter released and the generator off before anything else goes.
+  // The plan stops and the transmitter is released and the generator off
+  // before anything else goes.
+  align.Stop();
   bench.MakeSafe();
   // A change made in the last moments is still owed to the kept report.
   records.Flush();

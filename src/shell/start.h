@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "align/AlignPlan.h"
 #include "clone/clsCmcNbx3Sequence.h"
 #include "clone/clsCmcRadio.h"
 #include "console/clsConsole.h"
 #include "instruments/BenchInstruments.h"
+#include "model/ServiceLogTee.h"
 #include "model/clsIndOp_RigR4T.h"
 #include "record/ServiceRecords.h"
 #include "serial/frmCom.h"
@@ -55,6 +57,9 @@ class PwApp {
   frmMain main;
   ServiceRecords records;
   BenchInstruments bench;
+  AlignPlan align;
+  // The model tells both the record and the alignment what its procedures do.
+  ServiceLogTee serviceLog;
   std::string benchFile;  // empty: "Bench.ini" beside the settings file
   std::unique_ptr<clsIndOp_RigR4T> gIndOp;
 

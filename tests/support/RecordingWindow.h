@@ -28,6 +28,7 @@ class RecordingWindow : public IWindow {
   int consoleFocus = 0;
   int focusedButton = -1;
   std::vector<std::string> messages;
+  std::string status;
   int screenWidth = 28800, screenHeight = 11520;
   int innerWidth = 9405, innerHeight = 7800;
   std::vector<FormLayoutResult> layouts;
@@ -60,6 +61,7 @@ class RecordingWindow : public IWindow {
   void FocusButton(int index) override { focusedButton = index; }
   void SetDispParaText(const std::string& text) override { dispPara = text; }
   void SetAtisWaitingVisible(bool visible) override { atisWaiting = visible; }
+  void ShowStatus(const std::string& text) override { status = text; }
   void Beep() override { ++beeps; }
   int MsgBox(const std::string& text, const std::string& /*title*/) override {
     messages.push_back(text);
