@@ -41,6 +41,16 @@ fs::path ImagePath(const fs::path& txt) {
   return bin.replace_extension(".bin");
 }
 
+// The first report in `folder` under which neither file of the pair is
+// there yet: `base`, then `base (2)` and so on; empty when all are taken.
+fs::path FreeReportPath(const fs::path& folder, const std::string& base) {
+  for (int n = 1; n <= kMaxSameName; ++n) {
+    const fs::path txt = folder / PathFromUtf8(n == 1 ? base + ".txt" : base + " (" + std::to_string(n) + ").txt");
+    if (!Exists(txt) && !Exists(ImagePath(txt))) return txt;
+  }
+  return {};
+}
+
 std::string ImageBytes(const ServiceRecord& record) {
   return std::string(record.before().begin(), record.before().end());
 }
@@ -198,6 +208,16 @@ bool ServiceRecords::SaveTo(const std::string& txtPath, const std::vector<Compan
   return WritePair(*record_, txt, ImagePath(txt), companions);
 }
 
+std::string ServiceRecords::SaveInFolder(const std::string& folder) {
+  if (!record_) return {};
+  const fs::path txt = FreeReportPath(PathFromUtf8(folder), record_->BaseName());
+  if (txt.empty()) {
+    Fail(PathFromUtf8(folder) / PathFromUtf8(record_->BaseName() + ".txt"));
+    return {};
+  }
+  return WritePair(*record_, txt, ImagePath(txt)) ? PathToUtf8(txt) : std::string();
+}
+
 void ServiceRecords::mnuFileSaveRecord_Click() {
   if (!record_ || !dialogs_) return;
   // The record asked for is the one saved, even if a new Connect replaces
@@ -252,23 +272,16 @@ void ServiceRecords::mnuOptionKeepRecords_Click() {
 
 void ServiceRecords::StartKeeping() {
   const fs::path folder = PathFromUtf8(keepFolder_);
-  const std::string base = record_->BaseName();
-  fs::path failed = folder / PathFromUtf8(base + ".bin");
-  for (int n = 1; n <= kMaxSameName; ++n) {
-    const fs::path txt = folder / PathFromUtf8(n == 1 ? base + ".txt" : base + " (" + std::to_string(n) + ").txt");
-    const fs::path bin = ImagePath(txt);
-    if (Exists(txt) || Exists(bin)) continue;
-    if (!DurableFile::Replace(bin, ImageBytes(*record_))) {
-      failed = bin;
-      break;
-    }
-    keptTxt_ = PathToUtf8(txt);
-    keptBin_ = PathToUtf8(bin);
-    WriteKept(false);
+  const fs::path txt = FreeReportPath(folder, record_->BaseName());
+  const fs::path bin = txt.empty() ? folder / PathFromUtf8(record_->BaseName() + ".bin") : ImagePath(txt);
+  if (txt.empty() || !DurableFile::Replace(bin, ImageBytes(*record_))) {
+    keptFailed_ = true;
+    Fail(bin);
     return;
   }
-  keptFailed_ = true;
-  Fail(failed);
+  keptTxt_ = PathToUtf8(txt);
+  keptBin_ = PathToUtf8(bin);
+  WriteKept(false);
 }
 
 void ServiceRecords::WriteKept(bool exiting) {

@@ -95,6 +95,11 @@ class ServiceRecords : public IServiceLog {
     std::string content;
   };
   bool SaveTo(const std::string& txtPath, const std::vector<Companion>& companions = {});
+  // Writes the pair into `folder` under the record's name, or the first
+  // free one after it (" (2)", " (3)", ...), never replacing a file and
+  // never asking. The report's path; empty, after the message, when no name
+  // was free or a write failed.
+  std::string SaveInFolder(const std::string& folder);
 
   void saveData(clsCmcProfileIO& objProf) const;
   void loadData(clsCmcProfileIO& objProf);

@@ -253,6 +253,41 @@ TEST_F(RecordFiles, AFileAloneUnderTheRecordsNameIsNeverWrittenOver) {
   }
 }
 
+// A run without a window saves into its folder without asking: the
+// record's name, or the next one under which neither file is there.
+TEST_F(RecordFiles, SavedIntoAFolderTheRecordTakesTheFirstFreeNameAndAsksNothing) {
+  const std::string first = kName;
+  const std::string second = first + " (2)";
+  const std::string third = first + " (3)";
+  struct Case {
+    std::vector<std::string> there;
+    std::string saved;
+  };
+  const std::vector<Case> cases = {
+      {{}, first},
+      {{first + ".bin"}, second},
+      {{first + ".txt"}, second},
+      {{first + ".txt", first + ".bin", second + ".bin"}, third},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved + " after " + std::to_string(c.there.size()) + " files");
+    RecordBench t;
+    for (const std::string& name : c.there) std::ofstream(t.folder / name, std::ios::binary) << "someone else's";
+    EXPECT_EQ(t.Records().SaveInFolder(PathToUtf8(t.folder)), "");
+    const std::string atConnect = t.Image();
+    ASSERT_TRUE(t.StartAndConnect());
+    t.p.Right(kMod);
+    t.p.b.Run(200);
+    EXPECT_EQ(t.Records().SaveInFolder(PathToUtf8(t.folder)), PathToUtf8(t.folder / (c.saved + ".txt")));
+    EXPECT_THAT(FileBytes(t.folder / (c.saved + ".txt")), HasSubstr(kModChanged));
+    EXPECT_EQ(FileBytes(t.folder / (c.saved + ".bin")), atConnect);
+    for (const std::string& name : c.there) EXPECT_EQ(FileBytes(t.folder / name), "someone else's") << name;
+    EXPECT_EQ(t.Files(t.folder).size(), c.there.size() + 2);
+    EXPECT_TRUE(t.dialogs.asked.empty());
+    EXPECT_TRUE(t.p.b.window.messages.empty());
+  }
+}
+
 TEST_F(RecordFiles, SwitchingKeepOnMidSessionKeepsTheRadioOnTheBench) {
   ASSERT_TRUE(StartAndConnect());
   p.Right(kMod);
