@@ -2,24 +2,18 @@
 // port and the clock to the program's object graph and runs the heartbeat.
 #include <QApplication>
 #include <QDir>
-#include <QLockFile>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
-#include <vector>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 #include "qt/AssignDevicesDialog.h"
 #include "qt/BenchDialog.h"
 #include "qt/CommandLine.h"
+#include "qt/ConstIniPlaces.h"
 #include "qt/ExitSignals.h"
 #include "qt/Guard.h"
+#include "qt/InstanceLock.h"
 #include "qt/MainWindow.h"
 #include "qt/PortDiagnosis.h"
 #include "qt/PortMap.h"
@@ -31,36 +25,13 @@
 #include "qt/SerialDevices.h"
 #include "qt/SettingsLocation.h"
 #include "qt/SimulatedBench.h"
+#include "qt/SimulatedRadios.h"
 #include "qt/StartupBox.h"
 #include "qt/SweepCurvesOption.h"
 #include "qt/Tour.h"
 #include "shell/ConstIniSearch.h"
 #include "instruments/BenchFile.h"
 #include "shell/start.h"
-#include "sim/InProcessPort.h"
-#ifndef Q_OS_WIN
-#include "sim/PtyLink.h"
-#endif
-
-namespace {
-
-constexpr int kSimulatedPorts = 4;
-// How often the in-process radio hands its bytes over: a few milliseconds,
-// like a serial driver's receive notification.
-constexpr int kSimulatedPumpMs = 5;
-
-// One running copy per user: a lock file in the temporary folder, released
-// by the system if the holder dies.
-QString InstanceLockPath() {
-#ifdef Q_OS_UNIX
-  const QString user = QString::number(::getuid());
-#else
-  const QString user = qEnvironmentVariable("USERNAME", QStringLiteral("user"));
-#endif
-  return QDir(QDir::tempPath()).filePath(QStringLiteral("pwr4tadj-%1.lock").arg(user));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // Options first: --help, --version and mistakes need no display.
@@ -89,55 +60,17 @@ int main(int argc, char** argv) {
   const bool autoClose = pw::AutoCloseStartupBoxes() || !options.tourDir.isEmpty();
 
   pw::PortMap portMap;
-  std::set<int> namedPorts;
-  for (const pw::CommandLine::PortOverride& p : options.ports) {
-    portMap.Set(p.portNum, p.device);
-    namedPorts.insert(p.portNum);
-  }
+  for (const pw::CommandLine::PortOverride& p : options.ports) portMap.Set(p.portNum, p.device);
 
   // A second copy would fight the first over the port and the settings file:
   // it only says so and ends, touching neither.
-  QLockFile instanceLock(InstanceLockPath());
-  instanceLock.setStaleLockTime(0);
-  if (!instanceLock.tryLock(0)) {
-    if (instanceLock.error() == QLockFile::LockFailedError) {
-      pw::ShowStartupRefusal(pw::PwApp::kAlreadyRunning, autoClose);
-      return 1;
-    }
-    std::fprintf(stderr, "pwr4tadj: cannot create %s; not guarding against a second copy\n",
-                 InstanceLockPath().toLocal8Bit().constData());
+  pw::InstanceLock instanceLock;
+  if (!instanceLock.Take()) {
+    pw::ShowStartupRefusal(pw::PwApp::kAlreadyRunning, autoClose);
+    return 1;
   }
 
-  // --simulate puts the simulated radio on a pseudo-terminal where there is
-  // one, so the real port path is exercised; elsewhere (Windows, or no free
-  // pseudo-terminal) it serves the radio in process behind the same port
-  // interface.
   const bool simulate = options.simulate;
-  std::set<int> inProcessPorts;
-#ifndef Q_OS_WIN
-  std::vector<std::unique_ptr<sim::PtyLink>> radios;
-  std::map<int, sim::PtyLink*> radioOnPort;
-#endif
-  if (simulate) {
-    for (int n = 1; n <= kSimulatedPorts; ++n) {
-      if (namedPorts.count(n)) continue;
-#ifdef Q_OS_WIN
-      inProcessPorts.insert(n);
-#else
-      auto link = std::make_unique<sim::PtyLink>();
-      std::string error;
-      if (!link->start({}, &error)) {
-        std::fprintf(stderr, "pwr4tadj: no pseudo-terminal for the simulated radio (%s); serving it in process\n",
-                     error.c_str());
-        inProcessPorts.insert(n);
-        continue;
-      }
-      portMap.Set(n, QString::fromLocal8Bit(link->slavePath().c_str()), QStringLiteral("--simulate"));
-      radioOnPort[n] = link.get();
-      radios.push_back(std::move(link));
-#endif
-    }
-  }
 
   // Paths travel as UTF-8: the core turns them into wide paths on Windows.
   const pw::SettingsLocation settings = pw::SettingsLocation::ForThisRun(options.settingsDir);
@@ -145,24 +78,13 @@ int main(int argc, char** argv) {
   const std::string settingsSeed = QDir::toNativeSeparators(settings.seedFile).toStdString();
   portMap.SetSettingsFolder(settingsFolder, settingsSeed);
 
-  std::vector<std::string> constIniFolders{QDir::currentPath().toStdString(),
-                                           QCoreApplication::applicationDirPath().toStdString(),
-                                           pw::SettingsLocation::UserFolder().toStdString()};
-  for (const QString& folder : pw::SettingsLocation::SystemFolders()) constIniFolders.push_back(folder.toStdString());
-  pw::ConstIniSearch constIni(constIniFolders);
-  // The simulated radio needs no workshop constants: the sample shipped
-  // beside the program (an unpacked package finds it too) stands in.
-  if (simulate) {
-    constIni.AllowSample(
-        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/pwr4tadj/Const.ini"))
-            .toStdString());
-  }
+  const pw::ConstIniSearch constIni = pw::ConstIniSearchForThisRun(simulate);
 
   pw::QtSerialPort realPort(portMap);
   pw::QtClock clock;
-  std::unique_ptr<sim::InProcessPort> simulatedPort;
-  if (!inProcessPorts.empty()) simulatedPort = std::make_unique<sim::InProcessPort>(clock, realPort, inProcessPorts);
-  pw::ISerialPort& port = simulatedPort ? static_cast<pw::ISerialPort&>(*simulatedPort) : realPort;
+  pw::SimulatedRadios simulatedRadios;
+  if (simulate) simulatedRadios.Start(portMap);
+  pw::ISerialPort& port = simulatedRadios.Port(clock, realPort);
   pw::MainWindow window;
   pw::QtInstrumentLinks instrumentLinks;
   pw::PwApp app(port, clock, window, instrumentLinks, settingsFolder, constIni.Chosen());
@@ -196,25 +118,10 @@ int main(int argc, char** argv) {
   // the program uses, with a bench file of its own unless --bench names one.
   std::unique_ptr<pw::SimulatedBench> testSet;
   if (simulate) {
-    testSet = std::make_unique<pw::SimulatedBench>([&](const std::function<void(sim::Radio&)>& fn) {
-      const int n = app.main.ComPortNo();
-#ifndef Q_OS_WIN
-      if (const auto it = radioOnPort.find(n); it != radioOnPort.end()) {
-        it->second->withRadio(fn);
-        return true;
-      }
-#endif
-      sim::Radio* radio = simulatedPort ? simulatedPort->radio(n) : nullptr;
-      if (radio) fn(*radio);
-      return radio != nullptr;
+    testSet = pw::SimulatedBench::Serve([&](const std::function<void(sim::Radio&)>& fn) {
+      return simulatedRadios.WithRadio(app.main.ComPortNo(), fn);
     });
-    std::string why;
-    if (!testSet->Start(why)) {
-      std::fprintf(stderr, "pwr4tadj: no simulated test set (%s)\n", why.c_str());
-      testSet.reset();
-    } else if (options.benchFile.isEmpty()) {
-      app.benchFile = testSet->benchFile();
-    }
+    if (testSet && options.benchFile.isEmpty()) app.benchFile = testSet->benchFile();
   }
   if (!options.benchFile.isEmpty()) app.benchFile = QDir::toNativeSeparators(options.benchFile).toStdString();
   QObject::connect(&window, &pw::MainWindow::benchInstrumentsRequested, &window, [&] {
@@ -231,12 +138,8 @@ int main(int argc, char** argv) {
   window.SetStartupPhase(false);
   if (!started) {
     for (const std::string& message : window.TakeStartupMessages()) {
-      std::string places;
-      if (message == pw::PwApp::kConstIniMissing) {
-        places = std::string("Looked for ") + pw::ConstIniSearch::kFileName + " in this order:";
-        for (const std::string& line : constIni.Report(true)) places += "\n" + line;
-      }
-      pw::ShowStartupRefusal(message, autoClose, places);
+      const bool constIniRefused = message == pw::PwApp::kConstIniMissing;
+      pw::ShowStartupRefusal(message, autoClose, constIniRefused ? pw::ConstIniRefusalDetails(constIni) : "");
     }
     return 1;
   }
@@ -246,7 +149,6 @@ int main(int argc, char** argv) {
 
   int exitCode = 0;
   QTimer heartbeat;
-  QTimer radioPump;
   heartbeat.setInterval(pw::frmCom::kTimerIntervalMs);
   QObject::connect(&heartbeat, &QTimer::timeout, &window, [&] {
     pw::Guarded("heartbeat", [&] {
@@ -261,7 +163,7 @@ int main(int argc, char** argv) {
   });
   window.SetCloseHandler([&] {
     heartbeat.stop();
-    radioPump.stop();
+    simulatedRadios.StopPump();
     pw::Guarded("shutdown", [&] { app.ReleaseComForm(); });
     window.Attach(nullptr);
     QCoreApplication::exit(exitCode);
@@ -274,12 +176,7 @@ int main(int argc, char** argv) {
     exitCode = 128 + sig;
     window.exitAction()->trigger();
   });
-  if (simulatedPort) {
-    radioPump.setInterval(kSimulatedPumpMs);
-    QObject::connect(&radioPump, &QTimer::timeout, &window,
-                     [&] { pw::Guarded("simulated radio", [&] { simulatedPort->Pump(); }); });
-    radioPump.start();
-  }
+  simulatedRadios.StartPump();
   heartbeat.start();
   if (simulate) {
     QString sample;

@@ -14,9 +14,11 @@
 #include <QTcpServer>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 
+#include "align/AlignTargets.h"
 #include "instruments/BenchInstruments.h"
 #include "qt/BenchDialog.h"
 #include "qt/MainWindow.h"
@@ -24,6 +26,7 @@
 #include "qt/QtInstrumentLinks.h"
 #include "qt/SimulatedBench.h"
 #include "qt/TestSetServer.h"
+#include "sim/TestSetTargets.h"
 #include "support/TempDir.h"
 
 namespace pw::test {
@@ -182,6 +185,17 @@ TEST(SimulatedBench, ItsBenchFileNamesTheTestSetForEveryRoleAndEveryRoleAnswers)
   EXPECT_TRUE(config[Role::Ptt].TransmitPathSafe);
   EXPECT_EQ(config[Role::Ptt].Command(command::kOn, ""), ":PTT ON");
   EXPECT_EQ(config[Role::Ptt].Command(command::kOff, ""), ":PTT OFF");
+  // Every step of an alignment finds its targets there.
+  EXPECT_EQ(config.Targets, sim::TestSetTargets());
+  const AlignTargetsReading targets =
+      ReadAlignTargets(std::map<std::string, std::string>(config.Targets.begin(), config.Targets.end()));
+  EXPECT_EQ(targets.badKey, "");
+  for (const bool japan : {false, true}) {
+    for (AlignStep step : kAlignPlan) {
+      const AlignTargets::Refusal refusal = targets.targets.RefusalOf(step, japan);
+      EXPECT_EQ(refusal.why, AlignTargets::Refusal::Why::None) << AlignStepName(step) << " " << refusal.keys.size();
+    }
+  }
 }
 
 }  // namespace
