@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <optional>
 #include <set>
 
 #include "base/ProgramTitle.h"
@@ -92,6 +94,48 @@ QStringList CommandLine::WithoutWindowSystemOptions(const QStringList& args) {
   return kept;
 }
 
+QString CommandLine::TakeSteps(const QString& list) {
+  alignSteps.clear();
+  for (const QString& part : list.split(QLatin1Char(','))) {
+    const QString name = part.trimmed();
+    if (name.isEmpty()) return QStringLiteral("--align: a step's name is empty in '%1'").arg(list);
+    const std::optional<AlignStep> step = AlignStepNamed(name.toStdString());
+    if (!step) {
+      return QStringLiteral("--align: '%1' is no step (txf, bpf, sql, power, mod, atis)").arg(name);
+    }
+    if (std::find(alignSteps.begin(), alignSteps.end(), *step) == alignSteps.end()) alignSteps.push_back(*step);
+  }
+  return {};
+}
+
+// QCommandLineParser knows no option whose value may be left out: "--align"
+// alone, "--align STEPS" (a word that is not an option) and "--align=STEPS"
+// are taken out before it parses the rest.
+QString CommandLine::TakeAlign(QStringList& args) {
+  static const QString kName = QStringLiteral("--align");
+  for (qsizetype i = 1; i < args.size();) {
+    const QString a = args[i];
+    if (a == QLatin1String("--")) break;
+    if (a != kName && !a.startsWith(kName + QLatin1Char('='))) {
+      ++i;
+      continue;
+    }
+    align = true;
+    args.removeAt(i);
+    QString steps;
+    if (a != kName) {
+      steps = a.mid(kName.size() + 1);
+    } else if (i < args.size() && !args[i].startsWith(QLatin1Char('-'))) {
+      steps = args.takeAt(i);
+    } else {
+      alignSteps.clear();
+      continue;
+    }
+    if (const QString why = TakeSteps(steps); !why.isEmpty()) return why;
+  }
+  return {};
+}
+
 CommandLine::Outcome CommandLine::Fail(const QString& why) {
   text_ = QStringLiteral("pwr4tadj: %1\n(see pwr4tadj --help)\n").arg(why);
   return Outcome::UsageError;
@@ -129,9 +173,28 @@ CommandLine::Outcome CommandLine::Parse(const QStringList& args) {
       QStringLiteral("Read the bench instruments from FILE instead of Bench.ini beside the settings file; "
                      "Option > Bench instruments... saves into it."),
       QStringLiteral("FILE"));
-  parser.addOptions({versionOpt, portOpt, simulateOpt, settingsDirOpt, tourOpt, benchOpt});
+  // Listed for --help only: TakeAlign has taken it out before the parser looks.
+  const QCommandLineOption alignOpt(
+      QStringLiteral("align"),
+      QStringLiteral("Production line: align the radio without a window. Connect on the COM port of --port "
+                     "(else the one the settings chose; --simulate for the simulated radio), run STEPS (a "
+                     "comma-separated list of txf, bpf, sql, power, mod, atis; none: all of them), print one line "
+                     "per step: NAME RESULT before=... after=... target=... [tolerance=...] [reason=\"...\"], "
+                     "RESULT being pass, fail, aborted or skipped. Messages go to standard error. Exit code: 0 "
+                     "every step passed, 1 a step failed or was aborted (or the alignment did not start, or the "
+                     "record could not be saved), 2 usage error, 3 no radio answered at Connect or the link was "
+                     "lost, 4 the program could not start (another copy runs, Const.ini refused). Keyed steps "
+                     "need TransmitPathSafe=1 in the bench file: nobody is asked."),
+      QStringLiteral("STEPS"));
+  const QCommandLineOption recordOpt(
+      QStringLiteral("record"),
+      QStringLiteral("With --align: save the service record into DIR (created if missing) under the record's "
+                     "name, or the next free one (\" (2)\", \" (3)\", ...); nothing is replaced."),
+      QStringLiteral("DIR"));
+  parser.addOptions({versionOpt, portOpt, simulateOpt, settingsDirOpt, tourOpt, benchOpt, alignOpt, recordOpt});
 
-  const QStringList ours = WithoutWindowSystemOptions(args);
+  QStringList ours = WithoutWindowSystemOptions(args);
+  const QString alignError = TakeAlign(ours);
   if (!parser.parse(ours)) return Fail(parser.errorText());
   if (parser.isSet(helpOpt) || parser.isSet(QStringLiteral("help-all"))) {
     // Qt names the program after argv[0] of a running application, or a
@@ -140,12 +203,15 @@ CommandLine::Outcome CommandLine::Parse(const QStringList& args) {
     const qsizetype usage = text_.indexOf(QLatin1String("Usage: "));
     const qsizetype rest = text_.indexOf(QLatin1String(" [options]"));
     if (usage >= 0 && rest > usage) text_.replace(usage + 7, rest - usage - 7, QLatin1String("pwr4tadj"));
+    // Its STEPS may be left out; the brackets keep the column's width.
+    text_.replace(QLatin1String("--align <STEPS>"), QLatin1String("--align [STEPS]"));
     return Outcome::Help;
   }
   if (parser.isSet(versionOpt)) {
     text_ = VersionText();
     return Outcome::Version;
   }
+  if (!alignError.isEmpty()) return Fail(alignError);
   if (!parser.positionalArguments().isEmpty()) {
     return Fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().front()));
   }
@@ -167,6 +233,12 @@ CommandLine::Outcome CommandLine::Parse(const QStringList& args) {
     tourDir = parser.value(tourOpt);
     if (tourDir.isEmpty()) return Fail(QStringLiteral("--tour: the folder's name is empty"));
   }
+  if (parser.isSet(recordOpt)) {
+    recordDir = parser.value(recordOpt);
+    if (!align) return Fail(QStringLiteral("--record: only with --align"));
+    if (recordDir.isEmpty()) return Fail(QStringLiteral("--record: the folder's name is empty"));
+  }
+  if (align && !tourDir.isEmpty()) return Fail(QStringLiteral("--align: not with --tour"));
   if (parser.isSet(benchOpt)) {
     benchFile = parser.value(benchOpt);
     // The file itself may be new (the dialog creates it), its folder not.

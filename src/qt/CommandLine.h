@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "align/AlignStep.h"
+
 namespace pw {
 
 class CommandLine {
@@ -31,6 +33,9 @@ class CommandLine {
   QString settingsDir;  // empty: chosen at start
   QString tourDir;      // empty: no tour
   QString benchFile;    // empty: "Bench.ini" beside the settings file
+  bool align = false;   // the production line's alignment, without a window
+  std::vector<AlignStep> alignSteps;  // empty: the whole plan
+  QString recordDir;                  // empty: the alignment's record is not saved
 
   // The first line of --version; the second names the build.
   static QString VersionText();
@@ -44,6 +49,10 @@ class CommandLine {
  private:
   Outcome Fail(const QString& why);
   static QStringList WithoutWindowSystemOptions(const QStringList& args);
+  // Takes --align and its STEPS out of args; what is wrong with them, or
+  // empty.
+  QString TakeAlign(QStringList& args);
+  QString TakeSteps(const QString& list);
 
   QString text_;
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "qt/AlignRun.h"
 #include "qt/AssignDevicesDialog.h"
 #include "qt/BenchDialog.h"
 #include "qt/CommandLine.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
     case pw::CommandLine::Outcome::Run:
       break;
   }
+  // The production line's alignment needs no display and shows no window.
+  if (options.align) return pw::AlignRun::Main(argc, argv, options);
 
   QApplication qapp(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("pwr4tadj"));

@@ -54,6 +54,38 @@ TEST(CommandLine, BenchNamesAFileThatMayBeNew) {
   EXPECT_EQ(cl.benchFile, file);
 }
 
+// --align's STEPS may be left out, follow as the next word or after "=".
+TEST(CommandLine, AlignTakesItsStepsInEveryForm) {
+  using S = AlignStep;
+  struct Case {
+    QStringList args;
+    std::vector<AlignStep> steps;
+    QString recordDir;
+  };
+  const std::vector<Case> cases = {
+      {Args({"--align"}), {}, {}},
+      {Args({"--align", "--simulate"}), {}, {}},
+      {Args({"--simulate", "--align"}), {}, {}},
+      {Args({"--align", "txf,bpf"}), {S::Txf, S::Bpf}, {}},
+      {Args({"--align=sql"}), {S::Sql}, {}},
+      {Args({"--align", "atis, power", "--record", "out"}), {S::Atis, S::Power}, QStringLiteral("out")},
+      {Args({"--record=out", "--align=mod,mod"}), {S::Mod}, QStringLiteral("out")},
+      {Args({"--align", "-platform", "offscreen", "--port", "1=/dev/ttyUSB0"}), {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+    CommandLine cl;
+    ASSERT_EQ(cl.Parse(c.args), CommandLine::Outcome::Run) << cl.text().toStdString();
+    EXPECT_TRUE(cl.align);
+    EXPECT_EQ(cl.alignSteps, c.steps);
+    EXPECT_EQ(cl.recordDir, c.recordDir);
+    EXPECT_TRUE(cl.simulate == c.args.contains(QStringLiteral("--simulate")));
+  }
+  CommandLine window;
+  ASSERT_EQ(window.Parse(Args({"--simulate"})), CommandLine::Outcome::Run);
+  EXPECT_FALSE(window.align);
+}
+
 TEST(CommandLine, HelpVersionAndMistakes) {
   struct Case {
     QStringList args;
@@ -76,6 +108,16 @@ TEST(CommandLine, HelpVersionAndMistakes) {
        "--bench: '/nonexistent/pw/Bench.ini' is no file in an existing folder"},
       {Args({"--bench", "/tmp"}), O::UsageError, "--bench: '/tmp' is no file in an existing folder"},
       {Args({"--bench", ""}), O::UsageError, "--bench: '' is no file in an existing folder"},
+      {Args({"--help"}), O::Help, "--align [STEPS]"},
+      {Args({"--help"}), O::Help, "--record <DIR>"},
+      {Args({"--align", "txf,tune"}), O::UsageError, "--align: 'tune' is no step (txf, bpf, sql, power, mod, atis)"},
+      {Args({"--align", "TXF"}), O::UsageError, "--align: 'TXF' is no step"},
+      {Args({"--align", "txf,,bpf"}), O::UsageError, "--align: a step's name is empty in 'txf,,bpf'"},
+      {Args({"--align=txf,"}), O::UsageError, "--align: a step's name is empty in 'txf,'"},
+      {Args({"--align="}), O::UsageError, "--align: a step's name is empty in ''"},
+      {Args({"--record", "out"}), O::UsageError, "--record: only with --align"},
+      {Args({"--align", "--record", ""}), O::UsageError, "--record: the folder's name is empty"},
+      {Args({"--align", "--tour", "shots"}), O::UsageError, "--align: not with --tour"},
   };
   for (const Case& c : cases) {
     CommandLine cl;

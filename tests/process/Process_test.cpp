@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/Pty.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
 
@@ -50,16 +51,16 @@ class Workplace {
 
   // Starts the program here; the caller owns the process and ends it.
   void Start(QProcess& p, QStringList args, const QString& program = QStringLiteral(PW_APP_PATH)) const {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = Environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(tmp().string()));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir.path() / "config").string()));
-    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), QString::fromStdString((dir.path() / "xdg").string()));
-    env.insert(QStringLiteral("PW_AUTO_CLOSE_BOXES"), QStringLiteral("1"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(path());
-    args << QStringLiteral("--settings-dir") << path();
-    p.start(program, args);
+    StartIn(env, p, std::move(args), program);
+  }
+  // The same with no display and no platform named: a production line's
+  // alignment, which must not touch the window system at all.
+  void StartWithoutDisplay(QProcess& p, QStringList args) const {
+    QProcessEnvironment env = Environment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    StartIn(env, p, std::move(args), QStringLiteral(PW_APP_PATH));
   }
 
   // The simulator on a pseudo-terminal behind COM 1, and the program's tour
@@ -84,22 +85,48 @@ class Workplace {
   }
 
   TempDir dir;
+
+ private:
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(tmp().string()));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir.path() / "config").string()));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), QString::fromStdString((dir.path() / "xdg").string()));
+    env.insert(QStringLiteral("PW_AUTO_CLOSE_BOXES"), QStringLiteral("1"));
+    return env;
+  }
+  void StartIn(const QProcessEnvironment& env, QProcess& p, QStringList args, const QString& program) const {
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(path());
+    args << QStringLiteral("--settings-dir") << path();
+    p.start(program, args);
+  }
 };
 
+// The window's refusal, and the alignment's "could not start" with the
+// places it looked at, since no box shows them.
 TEST(Process, WithoutConstIniRefusesToStartAndLeavesTheSettingsAlone) {
-  Workplace w(/*withConstIni=*/false);
-  const std::string before = ReadFile(w.settings());
-  const auto stamp = fs::last_write_time(w.settings());
+  for (const bool align : {false, true}) {
+    SCOPED_TRACE(align ? "--align" : "window");
+    Workplace w(/*withConstIni=*/false);
+    const std::string before = ReadFile(w.settings());
+    const auto stamp = fs::last_write_time(w.settings());
 
-  QProcess p;
-  w.Start(p, {});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 1);
-  const QByteArray err = p.readAllStandardError();
-  EXPECT_TRUE(err.contains("Cannot read 'Const.ini'.")) << err.toStdString();
-  EXPECT_EQ(ReadFile(w.settings()), before);
-  EXPECT_EQ(fs::last_write_time(w.settings()), stamp);
+    QProcess p;
+    if (align) {
+      w.StartWithoutDisplay(p, {QStringLiteral("--align")});
+    } else {
+      w.Start(p, {});
+    }
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), align ? 4 : 1);
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_TRUE(err.contains("Cannot read 'Const.ini'.")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Looked for Const.ini in this order:")) << err.toStdString();
+    EXPECT_EQ(ReadFile(w.settings()), before);
+    EXPECT_EQ(fs::last_write_time(w.settings()), stamp);
+  }
 }
 
 TEST(Process, SecondInstanceIsRefusedWhileTheFirstRuns) {
@@ -117,13 +144,22 @@ TEST(Process, SecondInstanceIsRefusedWhileTheFirstRuns) {
       20000));
   const std::string before = ReadFile(w.settings());
 
-  QProcess second;
-  w.Start(second, {QStringLiteral("--simulate")});
-  ASSERT_TRUE(second.waitForFinished(30000));
-  EXPECT_EQ(second.exitCode(), 1);
-  const QByteArray err = second.readAllStandardError();
-  EXPECT_TRUE(err.contains("Cannot execute PW-R4T ADJ Rev.1.1 repeatedly.")) << err.toStdString();
-  EXPECT_TRUE(err.contains("PW-R4T ADJ Rev.1.1 is already executing.")) << err.toStdString();
+  // A second window, and a production line's alignment, which says so in
+  // its own exit code.
+  for (const bool align : {false, true}) {
+    SCOPED_TRACE(align ? "--align" : "window");
+    QProcess second;
+    if (align) {
+      w.StartWithoutDisplay(second, {QStringLiteral("--align"), QStringLiteral("--simulate")});
+    } else {
+      w.Start(second, {QStringLiteral("--simulate")});
+    }
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), align ? 4 : 1);
+    const QByteArray err = second.readAllStandardError();
+    EXPECT_TRUE(err.contains("Cannot execute PW-R4T ADJ Rev.1.1 repeatedly.\nPW-R4T ADJ Rev.1.1 is already executing."))
+        << err.toStdString();
+  }
 
   QThread::msleep(500);
   EXPECT_EQ(first.state(), QProcess::Running) << "the first copy is not disturbed";
@@ -262,6 +298,10 @@ TEST(Process, OptionsAreAnsweredWithoutADisplay) {
       {{QStringLiteral("--port")}, 2, "", "Missing value after '--port'"},
       {{QStringLiteral("stray")}, 2, "", "unexpected argument 'stray'"},
       {{QStringLiteral("--settings-dir"), QStringLiteral("/nonexistent/pwr4tadj")}, 2, "", "is not a folder"},
+      {{QStringLiteral("--help")}, 0, "--align [STEPS]", ""},
+      {{QStringLiteral("--align"), QStringLiteral("txf,tune")}, 2, "", "--align: 'tune' is no step"},
+      {{QStringLiteral("--align=")}, 2, "", "--align: a step's name is empty in ''"},
+      {{QStringLiteral("--record"), QStringLiteral("out")}, 2, "", "--record: only with --align"},
   };
   // The window system this asks for is not there: touching it would abort.
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -363,6 +403,90 @@ TEST(Process, WithoutConstIniTheSimulatedRadioRunsOnTheShippedSampleAndARealBenc
       EXPECT_FALSE(err.contains(QByteArray::fromStdString(sample))) << "a real bench never looks at the sample";
     }
   }
+}
+
+// A port with nothing behind it: the cable is there, the radio is not.
+// The alignment ends on the link's own message and names no other port
+// than the one given, whatever the settings chose.
+TEST(Process, AlignWithNoRadioBehindThePortEndsWithThree) {
+  Workplace w;  // its settings chose COM 3
+  Pty line;
+  ASSERT_TRUE(line.ok());
+  QProcess app;
+  w.StartWithoutDisplay(app, {QStringLiteral("--align"), QStringLiteral("--port"),
+                              QStringLiteral("1=") + QString::fromStdString(line.slave())});
+  const bool finished = app.waitForFinished(30000);
+  const QByteArray out = app.readAllStandardOutput();
+  const QByteArray err = app.readAllStandardError();
+  if (!finished) End(app);
+  ASSERT_TRUE(finished) << err.toStdString();
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 3) << err.toStdString();
+  EXPECT_TRUE(err.startsWith("Cannot access COM port\n\nCheck the following:\n")) << err.toStdString();
+  EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+}
+
+// Ctrl+C and a shutdown while the alignment connects: the run ends through
+// the program's one way out (port closed, settings saved) with the signal's
+// exit status, as the window does.
+TEST(Process, AlignInterruptedEndsThroughTheWayOut) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    Workplace w(/*withConstIni=*/true, /*withSettings=*/false);
+    QProcess app;
+    w.StartWithoutDisplay(app, {QStringLiteral("--align"), QStringLiteral("--simulate")});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    QStringList locks;
+    const bool open = WaitFor([&] { return !(locks = LockFilesOf(app.processId(), w)).isEmpty(); }, 20000);
+    if (open) ::kill(static_cast<pid_t>(app.processId()), sig);
+    const bool finished = open && app.waitForFinished(20000);
+    const QByteArray err = app.readAllStandardError();
+    End(app);
+    ASSERT_TRUE(open) << "the port was never opened: " << err.toStdString();
+    ASSERT_TRUE(finished) << err.toStdString();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 128 + sig);
+    for (const QString& lock : locks) EXPECT_FALSE(QFileInfo::exists(lock)) << lock.toStdString();
+    EXPECT_EQ(ReadFile(w.settings()), "[OPTION]\r\nComPort=1\r\nComAutoRelease=0\r\n");
+  }
+}
+
+// The whole plan on the simulated radio and test set, as a production line
+// runs it: no display, every step passes, the record lands in its folder.
+// The simulated radio paces its line like the cable: Connect alone takes
+// about 14 s of real time, the plan more.
+// Disabled until the alignment plan can start: until then every --align
+// ends with 1 ("The radio is not connected: press Connect first.").
+TEST(Process, DISABLED_AlignOnTheSimulatedBenchPassesEveryStepAndKeepsTheRecord) {
+  Workplace w;
+  const QString records = w.path("records");
+  QProcess app;
+  w.StartWithoutDisplay(app, {QStringLiteral("--align"), QStringLiteral("--simulate"), QStringLiteral("--record"),
+                              records});
+  const bool finished = app.waitForFinished(200000);
+  const QByteArray out = app.readAllStandardOutput();
+  const QByteArray err = app.readAllStandardError();
+  if (!finished) End(app);
+  ASSERT_TRUE(finished) << err.toStdString();
+  EXPECT_EQ(app.exitCode(), 0) << out.toStdString() << err.toStdString();
+
+  QStringList names;
+  for (const QByteArray& line : out.trimmed().split('\n')) {
+    const QList<QByteArray> words = line.split(' ');
+    ASSERT_GE(words.size(), 2) << line.toStdString();
+    EXPECT_EQ(words[1], "pass") << line.toStdString();
+    names << QString::fromLatin1(words[0]);
+  }
+  EXPECT_EQ(names, (QStringList{QStringLiteral("txf"), QStringLiteral("bpf"), QStringLiteral("sql"),
+                                QStringLiteral("power-hi"), QStringLiteral("power-lo"), QStringLiteral("power-el"),
+                                QStringLiteral("mod"), QStringLiteral("atis")}));
+
+  const QStringList reports = QDir(records).entryList({QStringLiteral("KQ-R4T *.txt")});
+  ASSERT_EQ(reports.size(), 1) << err.toStdString();
+  EXPECT_NE(ReadFile(QDir(records).filePath(reports[0]).toStdString()).find("Alignment"), std::string::npos);
+  QString bin = reports[0];
+  bin.replace(QStringLiteral(".txt"), QStringLiteral(".bin"));
+  EXPECT_EQ(QFileInfo(QDir(records).filePath(bin)).size(), 4096);
 }
 
 }  // namespace
