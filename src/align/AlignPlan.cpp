@@ -465,12 +465,14 @@ void AlignPlan::RestoreTask() {
   const bool late = restoreLimit_.counter() == 0;
   const int16_t txf = model_->idxTxf();
   switch (restoreStep_) {
-    case 0:  // TXF's base goes back while its procedure can still write it
+    case 0:  // TXF's base and the ATIS mode's level go back while their procedures run
       if (proc::InTxf(model_->procStep()) && tuneStartTxf_ >= 0 && console_.Value(txf) != tuneStartTxf_) {
         console_.set_Value(txf, tuneStartTxf_);
       }
+      if (atisLevel_ && proc::InAtis(model_->procStep()) && console_.Value(atisLevel_->first) != atisLevel_->second) {
+        console_.set_Value(atisLevel_->first, atisLevel_->second);
+      }
       if (proc::InTxf(model_->procStep()) && !model_->RigR4TProp_TxfWritten() && !late) return;
-      if (atisLevel_ && proc::InAtis(model_->procStep())) console_.set_Value(atisLevel_->first, atisLevel_->second);
       if (!AllSent() && !late) return;
       restoreStep_ = 1;
       [[fallthrough]];
