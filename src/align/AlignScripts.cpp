@@ -104,11 +104,8 @@ AlignPlan::Script AlignPlan::BpfScript(bool guided) {
   Current().target = AlignFixed(level, 1) + "dBm";
   Script s = {NoProcedure(), SelectChannel(),
               Note([this] { Current().before = ItemValues(model_->idxBpfT1(), kBpfStages); })};
-  if (guided) {
-    s.push_back(Guide([rxHz, level] { return GuidedText::SetGenerator(rxHz, level); }, -1, Role::Generator));
-  } else {
-    s.push_back(GeneratorOn(rxHz, level));
-  }
+  AddSignal(s, rxHz, level, guided);
+  s.push_back(Settle(Role::Generator));
   s.push_back(WaitFor("every change sent", [this] { return AllSent(); }));
   s.push_back(PressEnter("Enter on BPF ALL", bpfAll));
   s.push_back(WaitProcedureEnd(kSweepEndMs));
@@ -125,30 +122,28 @@ AlignPlan::Script AlignPlan::SqlScript(bool guided) {
   const double second = *targets_.sqlSecondDbm;
   auto sql = [this] { return model_->idxSql(); };
   Current().target = AlignFixed(first, 1) + "dBm," + AlignFixed(second, 1) + "dBm";
-  auto signal = [this, rxHz, guided](double dbm) {
-    return guided ? Guide([rxHz, dbm] { return GuidedText::SetGenerator(rxHz, dbm); }, -1, Role::Generator)
-                  : GeneratorOn(rxHz, dbm);
-  };
-  return {
+  Script s = {
       NoProcedure(),
       SelectChannel(),
       Note([this] { Current().before = ImageValues(kSqlThresholdAdr, kSqlThresholds); }),
       PressEnter("Enter on SQL", sql),
       WaitFor("SQL waiting for the first signal", [this] { return model_->procStep() == proc::SqlNoise1; }),
-      signal(first),
-      Settle(Role::Generator),
-      WaitFor("every change sent", [this] { return AllSent(); }),
-      PressEnter("Enter with the first signal", sql),
-      WaitFor("SQL waiting for the second signal",
-              [this] { return model_->procStep() == proc::SqlNoise2 && !model_->flgSqlEnter(); }),
-      signal(second),
-      Settle(Role::Generator),
-      WaitFor("every change sent", [this] { return AllSent(); }),
-      PressEnter("Enter with the second signal", sql),
-      WaitProcedureEnd(kProcedureEndMs),
-      Note([this] { Current().after = ImageValues(kSqlThresholdAdr, kSqlThresholds); }),
-      GeneratorOff(guided),
   };
+  // Each signal settles before the Enter that takes its reading.
+  const auto reading = [&](double dbm, const char* enter) {
+    AddSignal(s, rxHz, dbm, guided);
+    s.push_back(Settle(Role::Generator));
+    s.push_back(WaitFor("every change sent", [this] { return AllSent(); }));
+    s.push_back(PressEnter(enter, sql));
+  };
+  reading(first, "Enter with the first signal");
+  s.push_back(WaitFor("SQL waiting for the second signal",
+                      [this] { return model_->procStep() == proc::SqlNoise2 && !model_->flgSqlEnter(); }));
+  reading(second, "Enter with the second signal");
+  s.push_back(WaitProcedureEnd(kProcedureEndMs));
+  s.push_back(Note([this] { Current().after = ImageValues(kSqlThresholdAdr, kSqlThresholds); }));
+  s.push_back(GeneratorOff(guided));
+  return s;
 }
 
 // ---------------------------------------------------------------- Power
@@ -360,37 +355,29 @@ AlignPlan::Stage AlignPlan::Bench(const char* what, Role role, std::function<boo
               started = true;
               return Result::Wait;
             }
-            switch (bench_.State(role)) {
-              case BenchInstruments::OpState::Done:
-                return Result::Next;
-              case BenchInstruments::OpState::Failed:
-                return InstrumentFailed(role);
-              default:
-                return Result::Wait;
-            }
+            return OpResult(role);
           }};
 }
 
-AlignPlan::Stage AlignPlan::GeneratorOn(int32_t hz, double dbm) {
-  return {"the generator", [this, hz, dbm, step = 0]() mutable {
-            auto start = [&]() {
-              return step == 0 ? bench_.StartSetGenerator(hz, dbm) : bench_.StartGeneratorOutput(true);
-            };
-            if (step % 2 == 0) {
-              if (!start()) return Failed(bench_.Failure(Role::Generator));
-              ++step;
-              return Result::Wait;
-            }
-            switch (bench_.State(Role::Generator)) {
-              case BenchInstruments::OpState::Done:
-                if (++step < 4) return Result::Wait;
-                return Result::Next;
-              case BenchInstruments::OpState::Failed:
-                return InstrumentFailed(Role::Generator);
-              default:
-                return Result::Wait;
-            }
-          }};
+AlignPlan::Result AlignPlan::OpResult(Role role) {
+  switch (bench_.State(role)) {
+    case BenchInstruments::OpState::Done:
+      return Result::Next;
+    case BenchInstruments::OpState::Failed:
+      return InstrumentFailed(role);
+    default:
+      return Result::Wait;
+  }
+}
+
+void AlignPlan::AddSignal(Script& s, int32_t hz, double dbm, bool guided) {
+  if (guided) {
+    s.push_back(Guide([hz, dbm] { return GuidedText::SetGenerator(hz, dbm); }, -1, Role::Generator));
+    return;
+  }
+  s.push_back(Bench("the generator's frequency and level", Role::Generator,
+                    [this, hz, dbm] { return bench_.StartSetGenerator(hz, dbm); }));
+  s.push_back(Bench("the generator's output on", Role::Generator, [this] { return bench_.StartGeneratorOutput(true); }));
 }
 
 AlignPlan::Stage AlignPlan::GeneratorOff(bool guided) {
@@ -413,14 +400,7 @@ AlignPlan::Stage AlignPlan::Key(bool atis) {
               started = true;
               return Result::Wait;
             }
-            switch (bench_.State(Role::Ptt)) {
-              case BenchInstruments::OpState::Done:
-                return Result::Next;
-              case BenchInstruments::OpState::Failed:
-                return InstrumentFailed(Role::Ptt);
-              default:
-                return Result::Wait;
-            }
+            return OpResult(Role::Ptt);
           }};
 }
 
