@@ -32,6 +32,17 @@ struct AtisMode {
   std::optional<double> AlignTargets::*target;
 };
 
+// Where a console line's value stands for `wanted` in the model's table of
+// what its values mean (dial positions, channel list), -1 when it is not
+// among the values the line can take (0..last).
+template <std::size_t N>
+int16_t PositionOf(const std::array<int16_t, N>& table, int16_t last, int16_t wanted) {
+  for (int16_t p = 0; p <= last && static_cast<std::size_t>(p) < N; ++p) {
+    if (table[static_cast<std::size_t>(p)] == wanted) return p;
+  }
+  return -1;
+}
+
 }  // namespace
 
 AlignPlan::Script AlignPlan::ScriptOf(const Work& work) {
@@ -286,26 +297,14 @@ AlignPlan::Stage AlignPlan::SelectChannel() {
   return {"the channel", [this] {
             if (!AllSent()) return Result::Wait;
             const int16_t dialLine = model_->idxDialMode();
-            int16_t dial = -1;
-            for (int16_t d = 0; d <= console_.Max(dialLine) && d < clsIndOp_RigR4T::kDialTableSize; ++d) {
-              if (model_->dialTable()[static_cast<std::size_t>(d)] == channel_->group) {
-                dial = d;
-                break;
-              }
-            }
+            const int16_t dial = PositionOf(model_->dialTable(), console_.Max(dialLine), channel_->group);
             if (dial < 0) return Failed("the console offers no group for " + channel_->name);
             if (model_->curDialIndex() != dial) {
               console_.set_Value(dialLine, dial);
               return Result::Wait;
             }
             const int16_t chLine = model_->idxChNo();
-            int16_t pos = -1;
-            for (int16_t p = 0; p <= console_.Max(chLine) && p < clsIndOp_RigR4T::kChListSize; ++p) {
-              if (model_->chList()[static_cast<std::size_t>(p)] == channel_->chNo) {
-                pos = p;
-                break;
-              }
-            }
+            const int16_t pos = PositionOf(model_->chList(), console_.Max(chLine), channel_->chNo);
             if (pos < 0) return Failed("the console cannot select " + channel_->name);
             if (model_->curChNo() != channel_->chNo || console_.Value(chLine) != pos) {
               console_.set_Value(chLine, pos);
