@@ -77,6 +77,10 @@ bool AlignPlan::Start(const std::vector<AlignStep>& steps, std::string& why) {
     why = kAlreadyRunning;
     return false;
   }
+  if (model_ && model_->RigR4TProp_DispPara()) {
+    why = kDispParaShown;
+    return false;
+  }
   if (!model_ || !model_->RigR4TProp_EditEnabled() || model_->flgCommError() || model_->flgAtisWait()) {
     why = kNotConnected;
     return false;
@@ -134,30 +138,31 @@ void AlignPlan::CheckTask() {
     if (!bench_.HasRole(role)) continue;
     report_.instruments.push_back({RoleName(role), bench_.Config()[role].Address, bench_.IdentityOf(role)});
   }
-  // Without a PTT the technician keys by hand: keyed lines are guided.
-  available_[static_cast<int>(Role::Ptt)] = bench_.HasRole(Role::Ptt) && available_[static_cast<int>(Role::Ptt)];
   BeginLine();
 }
 
 void AlignPlan::Stop(const std::string& why) {
-  if (!Running() || phase_ == Phase::Restoring) return;
+  if (!Running()) return;
   bench_.MakeSafe();
-  if (phase_ == Phase::Line) {
-    FailLine(why, AlignLineState::Aborted);
-    endAfterRestore_ = true;
-  }
+  // Already ended, and only putting back what its last line turned.
+  if (report_.outcome != AlignReport::Outcome::Running) return;
+  if (phase_ == Phase::Line) FailLine(why, AlignLineState::Aborted);
+  // A line that failed is still putting its items back: the plan ends there.
+  endAfterRestore_ = true;
   Finish(AlignReport::Outcome::Aborted, why);
 }
 
 void AlignPlan::LinkLost() {
   if (!Running()) return;
   bench_.MakeSafe();
+  const bool ended = report_.outcome != AlignReport::Outcome::Running;
   if (phase_ == Phase::Line) {
     Current().state = AlignLineState::Aborted;
     Current().reason = kLinkLost;
   }
+  // The radio no longer listens: nothing is put back.
   phase_ = Phase::Idle;
-  Finish(AlignReport::Outcome::LinkLost, kLinkLost);
+  if (!ended) Finish(AlignReport::Outcome::LinkLost, kLinkLost);
 }
 
 // The report is complete: the lines not reached are skipped, the record is
@@ -301,6 +306,12 @@ void AlignPlan::BeginLine() {
 }
 
 void AlignPlan::LineTask() {
+  // The line's procedure ended otherwise than finished (the radio did not
+  // confirm an ATIS mode): the line cannot pass.
+  if (procedureEnd_ && *procedureEnd_ != ProcedureEnd::Finished) {
+    Failed(ProcedureEndText(*procedureEnd_));
+    return;
+  }
   for (int i = 0; i < kStagesPerTick && phase_ == Phase::Line; ++i) {
     if (stage_ >= script_.size()) {
       PassLine();

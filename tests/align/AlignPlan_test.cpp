@@ -296,6 +296,41 @@ INSTANTIATE_TEST_SUITE_P(
         GiveUpCase{"AboveTheLimit", AlignStep::Power, {{"PowerLimitW", "0.5"}}, "power-hi", "above the limit"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(AlignPlanTest, AnAtisModeTheRadioDoesNotConfirmFailsTheLineAndSwitchesAtisOff) {
+  sim::RadioOptions options;
+  options.japan = true;
+  AlignBench a(options);
+  ASSERT_TRUE(a.Connect());
+  // The image says the radio is for export, the radio itself refuses the
+  // tone modes of other markets.
+  a.b.Image().WriteByte(sim::mem::kRegion, sim::mem::kRegionExport);
+  ASSERT_TRUE(a.Align({AlignStep::Atis})) << a.Describe();
+  EXPECT_EQ(a.Line("atis")->state, AlignLineState::Failed);
+  EXPECT_EQ(a.Line("atis")->reason, "the radio did not confirm the mode");
+  a.b.Run(1000);
+  ExpectSafe(a);
+  EXPECT_EQ(a.b.radio.atisMode(), 0);
+}
+
+TEST_F(AlignPlanTest, StopWhileAFailedLinePutsItsItemsBackEndsThePlanThere) {
+  AlignBench a;
+  ASSERT_TRUE(a.Connect(With({{"PowerLimitW", "0.5"}})));
+  a.b.app->main.mnuAlign_Click({AlignStep::Power, AlignStep::Mod});
+  ASSERT_TRUE(RunToStage(a, [&] { return a.Line("power-hi")->state == AlignLineState::Failed; }));
+  a.b.app->main.mnuAlignStop_Click();
+  ASSERT_TRUE(a.b.RunUntil([&] { return !a.Plan().Running(); }, 10000));
+  EXPECT_EQ(a.Plan().report().outcome, AlignReport::Outcome::Aborted);
+  EXPECT_EQ(a.Line("power-hi")->reason, "above the limit");
+  EXPECT_EQ(a.Line("power-lo")->state, AlignLineState::Skipped);
+  EXPECT_EQ(a.Line("mod")->state, AlignLineState::Skipped);
+  a.b.Run(1000);
+  EXPECT_EQ(a.Line("power-lo")->readings, 0);
+  ASSERT_EQ(a.b.app->records.record()->alignments().size(), 1u);
+  // A lost link afterwards changes nothing the record has.
+  a.b.app->main.MsgBoxCloneErr();
+  EXPECT_EQ(a.b.app->records.record()->alignments().size(), 1u);
+}
+
 TEST_F(AlignPlanTest, AStepWithoutItsTargetsIsRefusedWithTheKeysItNeeds) {
   AlignBench a;
   ASSERT_TRUE(a.Connect(With({{"PowerLoW", ""}, {"ModToleranceHz", ""}, {"PowerHiW", "30"}})));
@@ -325,6 +360,17 @@ TEST_F(AlignPlanTest, StartIsRefusedWithoutARadioOrWithATargetThatIsNotANumber) 
   std::string why;
   EXPECT_FALSE(b.Plan().Start({}, why));
   EXPECT_EQ(why, "The bench file's [TARGETS] value of ModDeviationHz is not a number it may hold.");
+  // Nor over the parameter display, nor twice.
+  b.b.app->bench.Configure(TestSetBench());
+  b.b.app->main.cmd00_Click(frm::kButtonDispPara);
+  ASSERT_TRUE(b.b.RunUntil([&] { return b.b.Model().RigR4TProp_DispPara(); }, 5000));
+  EXPECT_FALSE(b.Plan().Start({}, why));
+  EXPECT_EQ(why, AlignPlan::kDispParaShown);
+  b.b.app->main.cmd00_Click(frm::kButtonDispPara);
+  ASSERT_TRUE(b.b.RunUntil([&] { return b.b.Model().RigR4TProp_EditEnabled(); }, 5000));
+  ASSERT_TRUE(b.Plan().Start({AlignStep::Bpf}, why)) << why;
+  EXPECT_FALSE(b.Plan().Start({}, why));
+  EXPECT_EQ(why, AlignPlan::kAlreadyRunning);
 }
 
 // ---------------------------------------------------------------- stopping
