@@ -33,6 +33,12 @@ void PrintMessage(const std::string& text) {
   std::fflush(stderr);
 }
 
+// The report's lines are C-locale text already: printed byte for byte.
+void PrintLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int AlignRun::Main(int argc, char** argv, const CommandLine& options) {
@@ -82,7 +88,8 @@ int AlignRun::Main(int argc, char** argv, const CommandLine& options) {
   // The port the production line named; without one, the settings' choice.
   if (!options.ports.empty()) app.main.set_ComPortNo(static_cast<int16_t>(options.ports.front().portNum));
 
-  AlignRun run(app, options.alignSteps, options.recordDir, [](int code) { QCoreApplication::exit(code); });
+  AlignRun run(app, options.alignSteps, options.recordDir,
+               {PrintLine, PrintMessage, [](int code) { QCoreApplication::exit(code); }});
   ExitSignals exitSignals;
   exitSignals.Install([&](int sig) { run.Interrupt(sig); });
   simulatedRadios.StartPump();
@@ -92,13 +99,12 @@ int AlignRun::Main(int argc, char** argv, const CommandLine& options) {
   return code;
 }
 
-AlignRun::AlignRun(PwApp& app, std::vector<AlignStep> steps, QString recordDir, std::function<void(int)> finish,
-                   QObject* parent)
+AlignRun::AlignRun(PwApp& app, std::vector<AlignStep> steps, QString recordDir, Output output, QObject* parent)
     : QObject(parent),
       app_(app),
       steps_(std::move(steps)),
       recordDir_(std::move(recordDir)),
-      finish_(std::move(finish)) {
+      output_(std::move(output)) {
   heartbeat_.setInterval(frmCom::kTimerIntervalMs);
   connect(&heartbeat_, &QTimer::timeout, this, [this] {
     Guarded("heartbeat", [this] {
@@ -152,7 +158,7 @@ bool AlignRun::Settled() const {
 void AlignRun::StartPlan() {
   std::string why;
   if (!app_.align.Start(steps_, why)) {
-    PrintMessage(why);
+    output_.message(why);
     Finish(kAlignFailed);
     return;
   }
@@ -167,7 +173,7 @@ void AlignRun::FollowPlan() {
   // only where the bench file declares the path safe.
   if (plan.NeedsPathConfirmation()) plan.ConfirmTransmitPath(false);
   if (plan.WaitsForEnter()) {
-    PrintMessage(plan.Guidance());
+    output_.message(plan.Guidance());
     plan.Stop(kNobodyToGuide);
   }
   if (!plan.Running()) Finish(AlignExitCode(plan.report()));
@@ -182,12 +188,11 @@ void AlignRun::Finish(int code) {
   Guarded("shutdown", [this] { app_.ReleaseComForm(); });
   if (planStarted_) PrintReport();
   if (!recordDir_.isEmpty() && !SaveRecord() && code == kAlignPassed) code = kAlignFailed;
-  finish_(code);
+  output_.finish(code);
 }
 
 void AlignRun::PrintReport() const {
-  for (const AlignLine& line : app_.align.report().lines) std::printf("%s\n", AlignSummaryLine(line).c_str());
-  std::fflush(stdout);
+  for (const AlignLine& line : app_.align.report().lines) output_.line(AlignSummaryLine(line));
 }
 
 bool AlignRun::SaveRecord() const {
@@ -195,7 +200,7 @@ bool AlignRun::SaveRecord() const {
   QDir().mkpath(recordDir_);
   const std::string path = app_.records.SaveInFolder(QDir::toNativeSeparators(recordDir_).toStdString());
   if (path.empty()) return false;
-  PrintMessage("service record: " + path);
+  output_.message("service record: " + path);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "align/AlignStep.h"
@@ -33,18 +34,26 @@ class AlignRun : public QObject {
   // The whole program for --align, in place of the window's; the exit code.
   static int Main(int argc, char** argv, const CommandLine& options);
 
-  // finish gets the exit code once the bench is safe, the lines are printed
-  // and the record is saved.
-  AlignRun(PwApp& app, std::vector<AlignStep> steps, QString recordDir, std::function<void(int)> finish,
-           QObject* parent = nullptr);
+  // Where the run's words go: standard output and standard error for the
+  // program, recorders for the tests.
+  struct Output {
+    std::function<void(const std::string&)> line;     // a line of the report
+    std::function<void(const std::string&)> message;  // what a box would have said
+    std::function<void(int)> finish;                  // the exit code, once the bench is safe and all is said
+  };
+
+  AlignRun(PwApp& app, std::vector<AlignStep> steps, QString recordDir, Output output, QObject* parent = nullptr);
+  // Presses Connect and starts the heartbeat.
   void Start();
+  // What follows each heartbeat of the program, once the program's own
+  // tick has run.
+  void Poll();
   // A signal: the plan stops and the run ends as the window's would.
   void Interrupt(int sig);
 
  private:
   enum class Phase { Connecting, Aligning, Done };
 
-  void Poll();
   bool LinkDown() const;
   bool Settled() const;
   void StartPlan();
@@ -56,7 +65,7 @@ class AlignRun : public QObject {
   PwApp& app_;
   std::vector<AlignStep> steps_;
   QString recordDir_;
-  std::function<void(int)> finish_;
+  Output output_;
   QTimer heartbeat_;
   Phase phase_ = Phase::Connecting;
   bool planStarted_ = false;

@@ -453,16 +453,14 @@ TEST(Process, AlignInterruptedEndsThroughTheWayOut) {
 
 // The whole plan on the simulated radio and test set, as a production line
 // runs it: no display, every step passes, the record lands in its folder.
-// The simulated radio paces its line like the cable: Connect alone takes
-// about 14 s of real time, the plan more.
-// Disabled until the alignment plan can start: until then every --align
-// ends with 1 ("The radio is not connected: press Connect first.").
-TEST(Process, DISABLED_AlignOnTheSimulatedBenchPassesEveryStepAndKeepsTheRecord) {
+// The simulated radio paces its line like the cable: this takes about a
+// minute of real time (Connect about 14 s, the plan the rest).
+TEST(Process, AlignOnTheSimulatedBenchPassesEveryStepAndKeepsTheRecord) {
   Workplace w;
   const QString records = w.path("records");
   QProcess app;
-  w.StartWithoutDisplay(app, {QStringLiteral("--align"), QStringLiteral("--simulate"), QStringLiteral("--record"),
-                              records});
+  w.StartWithoutDisplay(app,
+                        {QStringLiteral("--align"), QStringLiteral("--simulate"), QStringLiteral("--record"), records});
   const bool finished = app.waitForFinished(200000);
   const QByteArray out = app.readAllStandardOutput();
   const QByteArray err = app.readAllStandardError();

@@ -36,7 +36,10 @@ TEST(AlignSummary, LinesLeaveOutEmptyFieldsAndCannotBeSplitByWhatAFieldHolds) {
   AlignLine skipped = Line("atis", AlignLineState::Skipped);
   skipped.reason = "needs Atis1300DeviationHz";
   AlignLine minus = Line("bpf", AlignLineState::Aborted);
-  minus.before = "\xE2\x88\x92" "20,5,30,\xE2\x88\x92" "40";
+  minus.before =
+      "\xE2\x88\x92"
+      "20,5,30,\xE2\x88\x92"
+      "40";
   minus.after = "5.02 W";
   const std::vector<Case> cases = {
       {"every field", full, "txf pass before=156049200Hz after=156050012Hz target=156050000Hz tolerance=150Hz"},
@@ -57,12 +60,9 @@ TEST(AlignSummary, ExitCodeIsZeroOnlyWhenThePlanAndEveryLinePassed) {
     int code;
   };
   const std::vector<Case> cases = {
-      {O::Passed, {S::Passed, S::Passed}, kAlignPassed},
-      {O::Passed, {S::Passed, S::Skipped}, kAlignFailed},
-      {O::Passed, {S::Passed, S::Failed}, kAlignFailed},
-      {O::Failed, {S::Passed, S::Failed}, kAlignFailed},
-      {O::Aborted, {S::Passed, S::Aborted}, kAlignFailed},
-      {O::Aborted, {S::Passed, S::Passed}, kAlignFailed},
+      {O::Passed, {S::Passed, S::Passed}, kAlignPassed},     {O::Passed, {S::Passed, S::Skipped}, kAlignFailed},
+      {O::Passed, {S::Passed, S::Failed}, kAlignFailed},     {O::Failed, {S::Passed, S::Failed}, kAlignFailed},
+      {O::Aborted, {S::Passed, S::Aborted}, kAlignFailed},   {O::Aborted, {S::Passed, S::Passed}, kAlignFailed},
       {O::LinkLost, {S::Passed, S::Aborted}, kAlignNoRadio},
   };
   for (const Case& c : cases) {
