@@ -257,6 +257,25 @@ QStringList LockFilesOf(qint64 pid, const Workplace& w) {
   return found;
 }
 
+// Sends `sig` once the program holds its port, and expects it to leave
+// through its one way out: the signal's exit status, the port's lock files
+// gone, the settings saved (a workplace that had none gets COM 1's).
+void ExpectSignalLeavesThroughTheWayOut(QProcess& app, const Workplace& w, int sig) {
+  QStringList locks;
+  const bool open = WaitFor([&] { return !(locks = LockFilesOf(app.processId(), w)).isEmpty(); }, 60000);
+  if (open) ::kill(static_cast<pid_t>(app.processId()), sig);
+  const bool finished = open && app.waitForFinished(20000);
+  const QByteArray err = app.readAllStandardError();
+  End(app);
+  ASSERT_TRUE(open) << "the port was never opened: " << err.toStdString();
+  ASSERT_TRUE(finished) << err.toStdString();
+
+  EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app.exitCode(), 128 + sig);
+  for (const QString& lock : locks) EXPECT_FALSE(QFileInfo::exists(lock)) << lock.toStdString();
+  EXPECT_EQ(ReadFile(w.settings()), "[OPTION]\r\nComPort=1\r\nComAutoRelease=0\r\n");
+}
+
 // Logout or shutdown, Ctrl+C, and closing the terminal the program was
 // started from.
 TEST(Process, TerminateInterruptAndHangupCloseThePortAndSaveTheSettings) {
@@ -266,20 +285,8 @@ TEST(Process, TerminateInterruptAndHangupCloseThePortAndSaveTheSettings) {
     QProcess radio;
     QProcess app;
     ASSERT_TRUE(w.StartTourOnSim(radio, app));
-    QStringList locks;
-    const bool open = WaitFor([&] { return !(locks = LockFilesOf(app.processId(), w)).isEmpty(); }, 60000);
-    if (open) ::kill(static_cast<pid_t>(app.processId()), sig);
-    const bool finished = open && app.waitForFinished(20000);
-    const QByteArray err = app.readAllStandardError();
-    End(app);
+    ExpectSignalLeavesThroughTheWayOut(app, w, sig);
     End(radio);
-    ASSERT_TRUE(open) << "the port was never opened: " << err.toStdString();
-    ASSERT_TRUE(finished) << err.toStdString();
-
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 128 + sig);
-    for (const QString& lock : locks) EXPECT_FALSE(QFileInfo::exists(lock)) << lock.toStdString();
-    EXPECT_EQ(ReadFile(w.settings()), "[OPTION]\r\nComPort=1\r\nComAutoRelease=0\r\n");
   }
 }
 
@@ -436,18 +443,7 @@ TEST(Process, AlignInterruptedEndsThroughTheWayOut) {
     QProcess app;
     w.StartWithoutDisplay(app, {QStringLiteral("--align"), QStringLiteral("--simulate")});
     ASSERT_TRUE(app.waitForStarted(10000));
-    QStringList locks;
-    const bool open = WaitFor([&] { return !(locks = LockFilesOf(app.processId(), w)).isEmpty(); }, 20000);
-    if (open) ::kill(static_cast<pid_t>(app.processId()), sig);
-    const bool finished = open && app.waitForFinished(20000);
-    const QByteArray err = app.readAllStandardError();
-    End(app);
-    ASSERT_TRUE(open) << "the port was never opened: " << err.toStdString();
-    ASSERT_TRUE(finished) << err.toStdString();
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 128 + sig);
-    for (const QString& lock : locks) EXPECT_FALSE(QFileInfo::exists(lock)) << lock.toStdString();
-    EXPECT_EQ(ReadFile(w.settings()), "[OPTION]\r\nComPort=1\r\nComAutoRelease=0\r\n");
+    ExpectSignalLeavesThroughTheWayOut(app, w, sig);
   }
 }
 
