@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "qt/AlignPanel.h"
 #include "qt/AssignDevicesDialog.h"
 #include "qt/BenchDialog.h"
 #include "qt/CommandLine.h"
@@ -243,6 +244,7 @@ int main(int argc, char** argv) {
 
   pw::SweepCurvesOption sweepCurves(app, window);
   pw::RecordPrintMenu printMenu(app, window);
+  pw::AlignPanel alignPanel(app, window);
 
   int exitCode = 0;
   QTimer heartbeat;
@@ -252,6 +254,7 @@ int main(int argc, char** argv) {
     pw::Guarded("heartbeat", [&] {
       app.Tick();
       sweepCurves.Follow();
+      alignPanel.Follow();
     });
     // A reason for a failed open is old news once a port is open.
     if (reasonShown && port.IsOpen()) {
