@@ -5,12 +5,18 @@
 // the console (as the Enter key does), so the radio and the image see the
 // same sends, waits and procedure steps a technician would cause.
 //
-// Task() does one bounded step per heartbeat; nothing here waits. A step
-// whose instrument is missing becomes guided: it shows what to do and waits
-// for Enter(). Whatever ends the plan (its end, Stop, a lost link, an
-// instrument failure) leaves the bench safe: PTT released, generator off.
+// Each line of the plan runs a script: a table of stages, each a polled
+// step that answers wait, next or fail, with a time limit of its own so that
+// nothing the radio or an instrument fails to do can hold the plan. Task()
+// runs the stages on the heartbeat; nothing here waits. A line whose
+// instrument is missing becomes guided: it shows what to do and waits for
+// Enter(). A line that fails or is stopped puts the console's items back as
+// they were when it began (a lost link puts nothing back: the radio no
+// longer listens). Whatever ends the plan leaves the bench safe: PTT
+// released, generator off.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,6 +53,7 @@ class AlignPlan : public IServiceLog {
   static constexpr const char* kStopped = "stopped";
   static constexpr const char* kLinkLost = "the link to the radio was lost";
   static constexpr const char* kPathNotConfirmed = "the transmit path was not confirmed";
+  static constexpr const char* kNotRun = "not run: the plan ended before it";
 
   explicit AlignPlan(const Links& links);
 
@@ -59,11 +66,10 @@ class AlignPlan : public IServiceLog {
   // False with the reason when it cannot start: no radio connected, a plan
   // running, a [TARGETS] value that is not a number.
   bool Start(const std::vector<AlignStep>& steps, std::string& why);
-  // Aborts at once: the bench is made safe, the running step's items are
-  // put back, the report says why.
+  // Aborts at once: the bench is made safe, the report says why; the
+  // running line's items are put back over the next few heartbeats.
   void Stop(const std::string& why = kStopped);
-  // The link to the radio failed: the plan ends, nothing is put back (the
-  // radio no longer listens).
+  // The link to the radio failed: the plan ends, nothing is put back.
   void LinkLost();
   void Task();
 
@@ -73,8 +79,8 @@ class AlignPlan : public IServiceLog {
   // 0 to 100 over the lines of the plan.
   int Progress() const;
 
-  // A guided step waits for the technician: what to do, and Enter to go on.
-  bool WaitsForEnter() const { return phase_ == Phase::Guided; }
+  // A guided line waits for the technician: what to do, and Enter to go on.
+  bool WaitsForEnter() const { return guidedWaiting_; }
   const std::string& Guidance() const { return guidance_; }
   void Enter();
 
@@ -83,14 +89,15 @@ class AlignPlan : public IServiceLog {
   bool NeedsPathConfirmation() const;
   void ConfirmTransmitPath(bool confirmed);
 
-  // The console line the plan turns now: the arrow keys on it are refused
-  // while the plan runs, except on a guided step's own line.
+  // The console line the plan turns: the arrow keys on it are refused while
+  // the plan runs, except on the line a guided step asks the technician to
+  // turn.
   bool TurnsLine(int16_t line) const;
 
   // The live reading beside the target, "156049812Hz", or empty.
   const std::string& LiveReading() const { return live_; }
-  // The line running now, or -1.
-  int CurrentLine() const { return current_; }
+  // The report line running now, or -1.
+  int CurrentLine() const { return Running() ? static_cast<int>(index_) : -1; }
 
   // IServiceLog: the plan follows the procedures it starts.
   void RadioRead() override {}
@@ -102,9 +109,109 @@ class AlignPlan : public IServiceLog {
   void SweepChosen(int /*filter*/, int16_t /*low*/, int16_t /*high*/, int16_t /*chosen*/) override {}
 
  private:
-  enum class Phase { Idle, Checking, Step, Guided };
+  enum class Phase { Idle, Checking, Line, Restoring };
+  enum class Result { Wait, Next, Fail };
+  struct Stage {
+    const char* what;  // for the reason of a stage that ran out of time
+    std::function<Result()> run;
+    int32_t limitMs = 10000;
+  };
+  using Script = std::vector<Stage>;
+  // How long a stage may take where a person or a long measurement is
+  // waited for.
+  static constexpr int32_t kTuneMs = 180000;
 
+  // One line of the plan: a step, and for Power the level it sets.
+  struct Work {
+    AlignStep step = AlignStep::Txf;
+    int level = -1;  // 0 High, 1 Low, 2 E-Low
+  };
+
+  // What a tuning stage turns, against which meter and target.
+  struct Tune {
+    int16_t line = -1;
+    Role meter = Role::Counter;
+    double target = 0;
+    double tolerance = 0;
+    bool txf = false;          // keyed for each reading only; tolerance at least half a count's step
+    bool keyedAlready = false;  // the script keyed before and releases after
+    std::optional<double> limit;
+    int decimals = 0;  // of the readings as the report shows them
+    const char* unit = "Hz";
+  };
+
+  // Start and the plan's end.
+  std::vector<Work> Plan(const std::vector<AlignStep>& steps) const;
+  void BeginChecks();
+  void CheckTask();
   void Finish(AlignReport::Outcome outcome, const std::string& why);
+  void EndedNow();
+
+  // Lines.
+  void BeginLine();
+  void LineTask();
+  void PassLine();
+  void FailLine(const std::string& why, AlignLineState state = AlignLineState::Failed);
+  void NextLine();
+  // An instrument failed: the bench has been made safe and has its message;
+  // the line fails and the plan ends after it.
+  Result InstrumentFailed(Role role);
+  // The line fails for this reason; what it turned is put back.
+  Result Failed(const std::string& why);
+  void PollLive(Role meter);
+  AlignLine& Current() { return report_.lines[index_]; }
+  const Work& CurrentWork() const { return work_[index_]; }
+  std::optional<std::string> Refusal(const Work& work) const;
+  bool Guided(const Work& work) const;
+  std::vector<Role> RolesOf(AlignStep step) const;
+
+  // The scripts (AlignScripts.cpp).
+  Script ScriptOf(const Work& work);
+  Script TxfScript(bool guided);
+  Script BpfScript(bool guided);
+  Script SqlScript(bool guided);
+  Script PowerScript(int level, bool guided);
+  Script ModScript(bool guided);
+  Script AtisScript(bool guided);
+  void AtisModes(Script& script, bool guided);
+
+  // Stages.
+  Stage NoProcedure();
+  Stage SelectChannel();
+  Stage GeneratorOn(int32_t hz, double dbm);
+  Stage GeneratorOff(bool guided);
+  Stage SetItem(const char* what, std::function<int16_t()> line, int16_t value);
+  Stage PressEnter(const char* what, std::function<int16_t()> line);
+  Stage WaitFor(const char* what, std::function<bool()> condition, int32_t limitMs = 10000);
+  Stage WaitProcedureEnd(int32_t limitMs);
+  Stage Bench(const char* what, Role role, std::function<bool()> start);
+  Stage Key(bool atis);
+  Stage Release();
+  Stage Settle(Role role);
+  Stage Guide(std::function<std::string()> text, int16_t line, Role liveMeter);
+  Stage TuneStage(std::function<Tune()> tune);
+  Stage Note(std::function<void()> action);
+
+  // Tuning (AlignTune.cpp).
+  Result TuneTask();
+  Result TuneMeasured(double reading);
+  Result TuneFail(const std::string& why);
+  int MaxReadings(const Tune& tune) const;
+
+  // Restoring what a failed or stopped line turned.
+  void SnapshotItems();
+  void BeginRestore();
+  void RestoreTask();
+
+  // Small reads of the radio's state.
+  bool AllSent() const;
+  bool ProcedureRuns() const;
+  std::string ProcedureEndText(ProcedureEnd how) const;
+  std::string ItemValues(int16_t first, int count) const;
+  std::string ImageValues(int32_t adr, int count) const;
+  std::string Figure(double value, const Tune& tune) const;
+  bool MeterAvailable(Role role) const { return available_[static_cast<int>(role)]; }
+  uint32_t Now() const;
 
   clsConsole& console_;
   clsCmcNbx3Sequence& seq_;
@@ -115,9 +222,54 @@ class AlignPlan : public IServiceLog {
 
   Phase phase_ = Phase::Idle;
   AlignReport report_;
+  AlignTargets targets_;
+  bool japan_ = false;
+  std::vector<Work> work_;
+  std::size_t index_ = 0;
+  std::array<bool, kRoleCount> available_{};
+  std::array<bool, kRoleCount> checking_{};
+
+  Script script_;
+  std::size_t stage_ = 0;
+  bool stageEntered_ = false;
+  clsCmcTick stageLimit_;
+  clsCmcTick settle_;
+
+  std::optional<AlignChannel::Channel> channel_;
+  std::optional<ServiceProcedure> procedure_;  // the procedure the line started
+  std::optional<ProcedureEnd> procedureEnd_;
+
+  // The tuning stage that runs.
+  enum class TunePhase { Apply, Applied, Key, Keyed, Measure, Measured };
+  Tune tune_;
+  ValueTuner tuner_;
+  ValueTuner::Answer answer_;
+  TunePhase tunePhase_ = TunePhase::Apply;
+  int16_t tuneBand_ = -1;
+  double lastReading_ = 0;
+  std::vector<std::string> befores_, afters_;  // per tuned item of the line (ATIS has one per mode)
+
+  bool guidedWaiting_ = false;
+  bool enterPressed_ = false;
   std::string guidance_;
+  int16_t guidedLine_ = -1;
   std::string live_;
-  int current_ = -1;
+  bool liveStarted_ = false;
+  Tune liveTune_;
+
+  bool pathRefused_ = false;
+  bool pathAnswered_ = false;
+
+  // Restoring.
+  std::vector<std::pair<int16_t, int16_t>> snapshot_;  // line, value
+  std::optional<std::pair<int16_t, int16_t>> atisLevel_;
+  int16_t tuneStartTxf_ = -1;  // TXF's base when its tuning began  // the ATIS mode's level line and its value at its start
+  int restoreStep_ = 0;
+  clsCmcTick restoreLimit_;
+  bool endAfterRestore_ = false;
+
+  uint32_t startedAt_ = 0;
+  uint32_t lastTickAt_ = 0;
 };
 
 }  // namespace pw

@@ -1,6 +1,22 @@
 #include "align/AlignReport.h"
 
+#include <cmath>
+
 namespace pw {
+
+std::string AlignFixed(double value, int decimals, std::string_view minus) {
+  long long scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const long long units = std::llround(value * static_cast<double>(scale));
+  const long long magnitude = units < 0 ? -units : units;
+  std::string s = units < 0 ? std::string(minus) : std::string();
+  s += std::to_string(magnitude / scale);
+  if (decimals > 0) {
+    const std::string fraction = std::to_string(magnitude % scale);
+    s += "." + std::string(static_cast<std::size_t>(decimals) - fraction.size(), '0') + fraction;
+  }
+  return s;
+}
 
 const char* AlignLineStateWord(AlignLineState state) {
   switch (state) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pw {
@@ -48,6 +49,11 @@ struct AlignReport {
   int32_t keyedMs = 0;    // the transmitter keyed, in all
   int readings = 0;       // meter readings, in all
 };
+
+// value with the given decimals, rounded half away from zero, in the C
+// locale whatever the user's; a value that rounds to zero has no sign, a
+// negative one takes `minus` ("-" for files, U+2212 for the window's texts).
+std::string AlignFixed(double value, int decimals, std::string_view minus = "-");
 
 // "passed", "failed", "aborted", "link lost", "running".
 const char* AlignOutcomeWord(AlignReport::Outcome outcome);

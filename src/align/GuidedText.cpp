@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "align/AlignReport.h"
+
 namespace pw {
 
 namespace {
@@ -12,18 +14,7 @@ std::string Digits(long long n, std::size_t width) {
   return s.size() < width ? std::string(width - s.size(), '0') + s : s;
 }
 
-// value with the given decimals, rounded half away from zero; a value that
-// rounds to zero has no sign.
-std::string Fixed(double value, int decimals) {
-  long long scale = 1;
-  for (int i = 0; i < decimals; ++i) scale *= 10;
-  const long long units = std::llround(value * static_cast<double>(scale));
-  const long long magnitude = units < 0 ? -units : units;
-  std::string s = units < 0 ? std::string(GuidedText::kMinusSign) : std::string();
-  s += std::to_string(magnitude / scale);
-  if (decimals > 0) s += "." + Digits(magnitude % scale, static_cast<std::size_t>(decimals));
-  return s;
-}
+std::string Fixed(double value, int decimals) { return AlignFixed(value, decimals, GuidedText::kMinusSign); }
 
 }  // namespace
 

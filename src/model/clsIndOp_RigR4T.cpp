@@ -83,7 +83,7 @@ void clsIndOp_RigR4T::BuildConsole() {
       {.title = " Power(EL)", .bar = true, .eeAdr = 0xFEE, .e8Command = 0x0D, .evChanged = ev::kChangedPowerEl,
        .evSendE8 = ev::kSendPowerLevel, .index = &M::idxPowerEl_},
       {.title = "       TXF", .evDisp = ev::kDispTxf, .evEnter = ev::kEnterTxf, .index = &M::idxTxf_},
-      {.title = "       MOD", .bar = true, .eeAdr = 0xFE4, .e8Command = 0x08},
+      {.title = "       MOD", .bar = true, .eeAdr = 0xFE4, .e8Command = 0x08, .index = &M::idxMod_},
       {.title = "   BPF ALL", .evDisp = ev::kDispBpfAll, .evEnter = ev::kEnterBpfAll, .index = &M::idxSweepItem_},
       {.title = "    BPF T1", .min = -128, .max = 127, .bar = true, .eeAdr = 0xFE8, .signedData = true, .e8Command = 0x10,
        .evDisp = ev::kDispBpfLine, .evEnter = ev::kEnterBpfT1, .index = &M::idxBpfT1_},

@@ -78,6 +78,14 @@ class clsIndOp_RigR4T : public IConsoleEvents, public ISequencerOwner {
   int16_t idxBpfT1() const { return idxBpfT1_; }          // T2 to T4 follow it
   int16_t idxSql() const { return idxSql_; }
   int16_t idxAtis() const { return idxAtis_; }
+  int16_t idxDialMode() const { return idxDialMode_; }
+  int16_t idxChNo() const { return idxChNo_; }
+  int16_t idxRfPower() const { return idxRfPower_; }
+  // Power(Hi), Power(LO) and Power(EL), in RF Power's order of levels.
+  int16_t idxPowerLevel(int level) const {
+    return level == 0 ? idxPowerHi_ : level == 1 ? idxPowerLo_ : level == 2 ? idxPowerEl_ : -1;
+  }
+  int16_t idxMod() const { return idxMod_; }
 
   // Operation task state, read by the window and the tests.
   op::State opState() const { return opState_; }
@@ -104,6 +112,15 @@ class clsIndOp_RigR4T : public IConsoleEvents, public ISequencerOwner {
   bool flgAtisEnter() const { return flgAtisEnter_; }
   bool flgTxfEnter() const { return flgTxfEnter_; }
   bool flgSqlEnter() const { return flgSqlEnter_; }
+  // The reference table procedure has written the entries around the
+  // present temperature band for the TXF line's present value: what the
+  // transmitter sends now follows that value.
+  bool RigR4TProp_TxfWritten() const {
+    return (procStep_ == proc::TxfMeasure || procStep_ == proc::TxfNext) && txf_.lastBand >= 0 &&
+           txf_.lastValue == console_.Value(idxTxf_);
+  }
+  // The temperature band the table procedure last wrote around, -1 before.
+  int16_t txfBand() const { return txf_.lastBand; }
   const std::array<bool, 4>& bpfSelect() const { return bpfSelect_; }
 
   // Monitor readings, -1 until read.
@@ -163,7 +180,7 @@ class clsIndOp_RigR4T : public IConsoleEvents, public ISequencerOwner {
 
   // Item indexes.
   int16_t idxDialMode_ = -1, idxChNo_ = -1, idxRfPower_ = -1, idxPowerHi_ = -1, idxPowerLo_ = -1, idxPowerEl_ = -1,
-          idxTxf_ = -1, idxSweepItem_ = -1, idxBpfT1_ = -1, idxSql_ = -1, idxAtis_ = -1;
+          idxTxf_ = -1, idxMod_ = -1, idxSweepItem_ = -1, idxBpfT1_ = -1, idxSql_ = -1, idxAtis_ = -1;
 
   // Operation task state.
   op::State opState_ = op::Idle;
