@@ -62,6 +62,8 @@ AlignPanel::AlignPanel(PwApp& app, MainWindow& window)
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->verticalHeader()->hide();
+  // Eight short rows: the columns fit their figures as they come.
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setStretchLastSection(true);
   column->addWidget(table_);
 
@@ -106,7 +108,7 @@ AlignPanel::AlignPanel(PwApp& app, MainWindow& window)
   connect(stop_, &QPushButton::clicked, this, &AlignPanel::Stop);
   connect(close_, &QPushButton::clicked, this, &QWidget::close);
   connect(&window_, &MainWindow::alignPanelRequested, this, &AlignPanel::Reveal);
-  resize(sizeHint().expandedTo(QSize(720, 320)));
+  resize(sizeHint().expandedTo(QSize(760, 400)));
 }
 
 void AlignPanel::Reveal() {
@@ -136,8 +138,14 @@ void AlignPanel::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+// Once stopped, the plan may still be putting the items back for a few
+// heartbeats; Stop then has nothing left to stop.
+bool AlignPanel::Stoppable() const {
+  return align_.Running() && align_.report().outcome == AlignReport::Outcome::Running;
+}
+
 void AlignPanel::Follow() {
-  window_.SetAlignRunning(align_.Running());
+  window_.SetAlignRunning(Stoppable());
   FollowPathQuestion();
   // A closed panel costs the heartbeat nothing; Reveal brings it up to date.
   if (isHidden()) return;
@@ -146,7 +154,9 @@ void AlignPanel::Follow() {
 }
 
 void AlignPanel::FollowPathQuestion() {
-  if (!align_.NeedsPathConfirmation()) {
+  // A stopped plan still says it waits while it puts items back; nothing
+  // will be keyed then.
+  if (!Stoppable() || !align_.NeedsPathConfirmation()) {
     // Answered, or the plan ended with the question still up.
     pathAsked_ = false;
     DropPathQuestion();
@@ -225,7 +235,7 @@ void AlignPanel::FollowCurrent() {
   SetIfChanged(guidance_, waits ? FromCore(align_.Guidance()) : QString());
   enter_->setEnabled(waits);
   progress_->setValue(align_.Progress());
-  stop_->setEnabled(align_.Running());
+  stop_->setEnabled(Stoppable());
 }
 
 }  // namespace pw

@@ -53,6 +53,7 @@ class AlignPanel : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  bool Stoppable() const;
   void Reveal();
   void Stop();
   void Enter();
