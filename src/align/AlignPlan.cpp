@@ -140,24 +140,27 @@ void AlignPlan::CheckTask() {
 }
 
 void AlignPlan::Stop(const std::string& why) {
-  if (!Running() || phase_ == Phase::Restoring) return;
+  if (!Running()) return;
   bench_.MakeSafe();
-  if (phase_ == Phase::Line) {
-    FailLine(why, AlignLineState::Aborted);
-    endAfterRestore_ = true;
-  }
+  // Already ended, and only putting back what its last line turned.
+  if (report_.outcome != AlignReport::Outcome::Running) return;
+  if (phase_ == Phase::Line) FailLine(why, AlignLineState::Aborted);
+  // A line that failed is still putting its items back: the plan ends there.
+  endAfterRestore_ = true;
   Finish(AlignReport::Outcome::Aborted, why);
 }
 
 void AlignPlan::LinkLost() {
   if (!Running()) return;
   bench_.MakeSafe();
+  const bool ended = report_.outcome != AlignReport::Outcome::Running;
   if (phase_ == Phase::Line) {
     Current().state = AlignLineState::Aborted;
     Current().reason = kLinkLost;
   }
+  // The radio no longer listens: nothing is put back.
   phase_ = Phase::Idle;
-  Finish(AlignReport::Outcome::LinkLost, kLinkLost);
+  if (!ended) Finish(AlignReport::Outcome::LinkLost, kLinkLost);
 }
 
 // The report is complete: the lines not reached are skipped, the record is
@@ -301,6 +304,12 @@ void AlignPlan::BeginLine() {
 }
 
 void AlignPlan::LineTask() {
+  // The line's procedure ended otherwise than finished (the radio did not
+  // confirm an ATIS mode): the line cannot pass.
+  if (procedureEnd_ && *procedureEnd_ != ProcedureEnd::Finished) {
+    Failed(ProcedureEndText(*procedureEnd_));
+    return;
+  }
   for (int i = 0; i < kStagesPerTick && phase_ == Phase::Line; ++i) {
     if (stage_ >= script_.size()) {
       PassLine();
@@ -465,12 +474,14 @@ void AlignPlan::RestoreTask() {
   const bool late = restoreLimit_.counter() == 0;
   const int16_t txf = model_->idxTxf();
   switch (restoreStep_) {
-    case 0:  // TXF's base goes back while its procedure can still write it
+    case 0:  // TXF's base and the ATIS mode's level go back while their procedures run
       if (proc::InTxf(model_->procStep()) && tuneStartTxf_ >= 0 && console_.Value(txf) != tuneStartTxf_) {
         console_.set_Value(txf, tuneStartTxf_);
       }
+      if (atisLevel_ && proc::InAtis(model_->procStep()) && console_.Value(atisLevel_->first) != atisLevel_->second) {
+        console_.set_Value(atisLevel_->first, atisLevel_->second);
+      }
       if (proc::InTxf(model_->procStep()) && !model_->RigR4TProp_TxfWritten() && !late) return;
-      if (atisLevel_ && proc::InAtis(model_->procStep())) console_.set_Value(atisLevel_->first, atisLevel_->second);
       if (!AllSent() && !late) return;
       restoreStep_ = 1;
       [[fallthrough]];

@@ -156,6 +156,8 @@ class AlignPlan : public IServiceLog {
   // An instrument failed: the bench has been made safe and has its message;
   // the line fails and the plan ends after it.
   Result InstrumentFailed(Role role);
+  // A bench operation's state as a stage's answer.
+  Result OpResult(Role role);
   // The line fails for this reason; what it turned is put back.
   Result Failed(const std::string& why);
   void PollLive(Role meter);
@@ -178,7 +180,8 @@ class AlignPlan : public IServiceLog {
   // Stages.
   Stage NoProcedure();
   Stage SelectChannel();
-  Stage GeneratorOn(int32_t hz, double dbm);
+  // The generator on the frequency at the level, output on (guided: asked for).
+  void AddSignal(Script& s, int32_t hz, double dbm, bool guided);
   Stage GeneratorOff(bool guided);
   Stage SetItem(const char* what, std::function<int16_t()> line, int16_t value);
   Stage PressEnter(const char* what, std::function<int16_t()> line);

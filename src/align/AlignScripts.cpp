@@ -32,6 +32,17 @@ struct AtisMode {
   std::optional<double> AlignTargets::*target;
 };
 
+// Where a console line's value stands for `wanted` in the model's table of
+// what its values mean (dial positions, channel list), -1 when it is not
+// among the values the line can take (0..last).
+template <std::size_t N>
+int16_t PositionOf(const std::array<int16_t, N>& table, int16_t last, int16_t wanted) {
+  for (int16_t p = 0; p <= last && static_cast<std::size_t>(p) < N; ++p) {
+    if (table[static_cast<std::size_t>(p)] == wanted) return p;
+  }
+  return -1;
+}
+
 }  // namespace
 
 AlignPlan::Script AlignPlan::ScriptOf(const Work& work) {
@@ -104,11 +115,8 @@ AlignPlan::Script AlignPlan::BpfScript(bool guided) {
   Current().target = AlignFixed(level, 1) + "dBm";
   Script s = {NoProcedure(), SelectChannel(),
               Note([this] { Current().before = ItemValues(model_->idxBpfT1(), kBpfStages); })};
-  if (guided) {
-    s.push_back(Guide([rxHz, level] { return GuidedText::SetGenerator(rxHz, level); }, -1, Role::Generator));
-  } else {
-    s.push_back(GeneratorOn(rxHz, level));
-  }
+  AddSignal(s, rxHz, level, guided);
+  s.push_back(Settle(Role::Generator));
   s.push_back(WaitFor("every change sent", [this] { return AllSent(); }));
   s.push_back(PressEnter("Enter on BPF ALL", bpfAll));
   s.push_back(WaitProcedureEnd(kSweepEndMs));
@@ -125,30 +133,28 @@ AlignPlan::Script AlignPlan::SqlScript(bool guided) {
   const double second = *targets_.sqlSecondDbm;
   auto sql = [this] { return model_->idxSql(); };
   Current().target = AlignFixed(first, 1) + "dBm," + AlignFixed(second, 1) + "dBm";
-  auto signal = [this, rxHz, guided](double dbm) {
-    return guided ? Guide([rxHz, dbm] { return GuidedText::SetGenerator(rxHz, dbm); }, -1, Role::Generator)
-                  : GeneratorOn(rxHz, dbm);
-  };
-  return {
+  Script s = {
       NoProcedure(),
       SelectChannel(),
       Note([this] { Current().before = ImageValues(kSqlThresholdAdr, kSqlThresholds); }),
       PressEnter("Enter on SQL", sql),
       WaitFor("SQL waiting for the first signal", [this] { return model_->procStep() == proc::SqlNoise1; }),
-      signal(first),
-      Settle(Role::Generator),
-      WaitFor("every change sent", [this] { return AllSent(); }),
-      PressEnter("Enter with the first signal", sql),
-      WaitFor("SQL waiting for the second signal",
-              [this] { return model_->procStep() == proc::SqlNoise2 && !model_->flgSqlEnter(); }),
-      signal(second),
-      Settle(Role::Generator),
-      WaitFor("every change sent", [this] { return AllSent(); }),
-      PressEnter("Enter with the second signal", sql),
-      WaitProcedureEnd(kProcedureEndMs),
-      Note([this] { Current().after = ImageValues(kSqlThresholdAdr, kSqlThresholds); }),
-      GeneratorOff(guided),
   };
+  // Each signal settles before the Enter that takes its reading.
+  const auto reading = [&](double dbm, const char* enter) {
+    AddSignal(s, rxHz, dbm, guided);
+    s.push_back(Settle(Role::Generator));
+    s.push_back(WaitFor("every change sent", [this] { return AllSent(); }));
+    s.push_back(PressEnter(enter, sql));
+  };
+  reading(first, "Enter with the first signal");
+  s.push_back(WaitFor("SQL waiting for the second signal",
+                      [this] { return model_->procStep() == proc::SqlNoise2 && !model_->flgSqlEnter(); }));
+  reading(second, "Enter with the second signal");
+  s.push_back(WaitProcedureEnd(kProcedureEndMs));
+  s.push_back(Note([this] { Current().after = ImageValues(kSqlThresholdAdr, kSqlThresholds); }));
+  s.push_back(GeneratorOff(guided));
+  return s;
 }
 
 // ---------------------------------------------------------------- Power
@@ -291,26 +297,14 @@ AlignPlan::Stage AlignPlan::SelectChannel() {
   return {"the channel", [this] {
             if (!AllSent()) return Result::Wait;
             const int16_t dialLine = model_->idxDialMode();
-            int16_t dial = -1;
-            for (int16_t d = 0; d <= console_.Max(dialLine) && d < clsIndOp_RigR4T::kDialTableSize; ++d) {
-              if (model_->dialTable()[static_cast<std::size_t>(d)] == channel_->group) {
-                dial = d;
-                break;
-              }
-            }
+            const int16_t dial = PositionOf(model_->dialTable(), console_.Max(dialLine), channel_->group);
             if (dial < 0) return Failed("the console offers no group for " + channel_->name);
             if (model_->curDialIndex() != dial) {
               console_.set_Value(dialLine, dial);
               return Result::Wait;
             }
             const int16_t chLine = model_->idxChNo();
-            int16_t pos = -1;
-            for (int16_t p = 0; p <= console_.Max(chLine) && p < clsIndOp_RigR4T::kChListSize; ++p) {
-              if (model_->chList()[static_cast<std::size_t>(p)] == channel_->chNo) {
-                pos = p;
-                break;
-              }
-            }
+            const int16_t pos = PositionOf(model_->chList(), console_.Max(chLine), channel_->chNo);
             if (pos < 0) return Failed("the console cannot select " + channel_->name);
             if (model_->curChNo() != channel_->chNo || console_.Value(chLine) != pos) {
               console_.set_Value(chLine, pos);
@@ -360,37 +354,29 @@ AlignPlan::Stage AlignPlan::Bench(const char* what, Role role, std::function<boo
               started = true;
               return Result::Wait;
             }
-            switch (bench_.State(role)) {
-              case BenchInstruments::OpState::Done:
-                return Result::Next;
-              case BenchInstruments::OpState::Failed:
-                return InstrumentFailed(role);
-              default:
-                return Result::Wait;
-            }
+            return OpResult(role);
           }};
 }
 
-AlignPlan::Stage AlignPlan::GeneratorOn(int32_t hz, double dbm) {
-  return {"the generator", [this, hz, dbm, step = 0]() mutable {
-            auto start = [&]() {
-              return step == 0 ? bench_.StartSetGenerator(hz, dbm) : bench_.StartGeneratorOutput(true);
-            };
-            if (step % 2 == 0) {
-              if (!start()) return Failed(bench_.Failure(Role::Generator));
-              ++step;
-              return Result::Wait;
-            }
-            switch (bench_.State(Role::Generator)) {
-              case BenchInstruments::OpState::Done:
-                if (++step < 4) return Result::Wait;
-                return Result::Next;
-              case BenchInstruments::OpState::Failed:
-                return InstrumentFailed(Role::Generator);
-              default:
-                return Result::Wait;
-            }
-          }};
+AlignPlan::Result AlignPlan::OpResult(Role role) {
+  switch (bench_.State(role)) {
+    case BenchInstruments::OpState::Done:
+      return Result::Next;
+    case BenchInstruments::OpState::Failed:
+      return InstrumentFailed(role);
+    default:
+      return Result::Wait;
+  }
+}
+
+void AlignPlan::AddSignal(Script& s, int32_t hz, double dbm, bool guided) {
+  if (guided) {
+    s.push_back(Guide([hz, dbm] { return GuidedText::SetGenerator(hz, dbm); }, -1, Role::Generator));
+    return;
+  }
+  s.push_back(Bench("the generator's frequency and level", Role::Generator,
+                    [this, hz, dbm] { return bench_.StartSetGenerator(hz, dbm); }));
+  s.push_back(Bench("the generator's output on", Role::Generator, [this] { return bench_.StartGeneratorOutput(true); }));
 }
 
 AlignPlan::Stage AlignPlan::GeneratorOff(bool guided) {
@@ -413,14 +399,7 @@ AlignPlan::Stage AlignPlan::Key(bool atis) {
               started = true;
               return Result::Wait;
             }
-            switch (bench_.State(Role::Ptt)) {
-              case BenchInstruments::OpState::Done:
-                return Result::Next;
-              case BenchInstruments::OpState::Failed:
-                return InstrumentFailed(Role::Ptt);
-              default:
-                return Result::Wait;
-            }
+            return OpResult(Role::Ptt);
           }};
 }
 
