@@ -77,6 +77,10 @@ bool AlignPlan::Start(const std::vector<AlignStep>& steps, std::string& why) {
     why = kAlreadyRunning;
     return false;
   }
+  if (model_ && model_->RigR4TProp_DispPara()) {
+    why = kDispParaShown;
+    return false;
+  }
   if (!model_ || !model_->RigR4TProp_EditEnabled() || model_->flgCommError() || model_->flgAtisWait()) {
     why = kNotConnected;
     return false;
@@ -134,8 +138,6 @@ void AlignPlan::CheckTask() {
     if (!bench_.HasRole(role)) continue;
     report_.instruments.push_back({RoleName(role), bench_.Config()[role].Address, bench_.IdentityOf(role)});
   }
-  // Without a PTT the technician keys by hand: keyed lines are guided.
-  available_[static_cast<int>(Role::Ptt)] = bench_.HasRole(Role::Ptt) && available_[static_cast<int>(Role::Ptt)];
   BeginLine();
 }
 

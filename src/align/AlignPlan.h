@@ -49,6 +49,7 @@ class AlignPlan : public IServiceLog {
 
   // The reasons the plan says; tests and the panel compare against them.
   static constexpr const char* kNotConnected = "The radio is not connected: press Connect first.";
+  static constexpr const char* kDispParaShown = "The parameter display is shown: press Disp para to return first.";
   static constexpr const char* kAlreadyRunning = "An alignment is already running.";
   static constexpr const char* kStopped = "stopped";
   static constexpr const char* kLinkLost = "the link to the radio was lost";

@@ -105,6 +105,15 @@ class Composer {
   std::vector<Piece> pieces_;
 };
 
+// Each alignment run as the text report has it, line for line, so paper
+// and file cannot tell it differently.
+void ComposeAlignments(Composer& c, const ServiceRecord& record) {
+  for (size_t run = 0; run < record.alignments().size(); ++run) {
+    c.Heading(FromUtf8(record.AlignmentHeading(run)));
+    for (const std::string& l : record.AlignmentLines(run)) c.Mono(FromUtf8(l));
+  }
+}
+
 void Compose(Composer& c, const ServiceRecord& record, const RecordPrintout::Header& header) {
   const ServiceRecord::Identity& id = record.identity();
   c.Title(QStringLiteral("%1 service record").arg(QString::fromLatin1(kProgramTitle)));
@@ -129,6 +138,7 @@ void Compose(Composer& c, const ServiceRecord& record, const RecordPrintout::Hea
 
   c.Heading(QStringLiteral("Procedures and link errors"));
   for (const std::string& l : record.LogLines()) c.Mono(FromUtf8(l));
+  ComposeAlignments(c, record);
 
   c.Heading(QStringLiteral("Sweep curves: SD level against the filter's value"));
   std::vector<SweepPlot::Curves> row;

@@ -1,9 +1,10 @@
 // The service record on paper: a few A4 or Letter pages for the workshop's
 // files and the customer. A header with the program, the bench and the
 // times; the radio; the parameters that changed, before and now; the log of
-// procedures; the sweep curves, drawn by the same code as on screen. Text
-// is real text in embedded fonts, the curves are vector drawings, so a PDF
-// of it can be searched and copied from.
+// procedures; the alignment runs, in the text report's lines; the sweep
+// curves, drawn by the same code as on screen. Text is real text in
+// embedded fonts, the curves are vector drawings, so a PDF of it can be
+// searched and copied from.
 #pragma once
 
 #include <QByteArray>

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
 
 #include "base/LineEnd.h"
 #include "base/LocalTime.h"
@@ -12,8 +15,12 @@ namespace pw {
 
 namespace {
 
-// Where the log's text starts after its times.
+constexpr size_t kWidth = ServiceRecord::kColumns;
+// Where the log's text starts after its times; the alignment's instruments
+// and steps line up with it.
 constexpr const char* kLogIndent = "                        ";
+// Where a field's value starts after its label ("  Port:      ").
+constexpr const char* kFieldIndent = "             ";
 
 // The length of the well-formed UTF-8 sequence at text[i], 0 when there is
 // none, with its code point. Well-formed as the Unicode standard's table of
@@ -72,7 +79,7 @@ bool IsPrintable(char32_t cp) {
 // `columns` characters, so the report is always valid UTF-8: every byte of
 // an ill-formed sequence becomes "?", and so does every character that is
 // well-formed but not printable.
-std::string Printable(const std::string& text, size_t columns) {
+std::string Printable(const std::string& text, size_t columns = std::string::npos) {
   std::string out;
   size_t count = 0;
   for (size_t i = 0; i < text.size() && count < columns; ++count) {
@@ -102,20 +109,132 @@ std::string WriteText(const std::pair<int32_t, uint8_t>& w) {
   return buf;
 }
 
-// "a, b, c" broken into lines of at most kColumns, each behind the indent.
-void AppendWrapped(std::vector<std::string>& out, const std::vector<std::string>& items) {
-  std::string line = kLogIndent;
-  const size_t indent = line.size();
+// Columns of printable UTF-8 text: a character is one column.
+size_t Columns(const std::string& text) {
+  size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// The bytes of printable text's first piece of at most `room` columns
+// (never none): up to the last comma, or the last space that fits, which
+// then starts the next piece, so a cut drops nothing; where there is
+// neither, at the room's end, between whole characters.
+size_t Cut(const std::string& text, size_t room) {
+  const auto beforeSpace = [&](size_t i) { return i < text.size() && text[i] == ' ' && text[i - 1] != ' '; };
+  size_t cut = 0;
+  size_t i = 0;
+  for (size_t columns = 0; i < text.size() && columns < room; ++columns) {
+    if (i > 0 && beforeSpace(i)) cut = i;
+    if (text[i++] == ',') cut = i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  }
+  if (i == text.size()) return i;
+  if (beforeSpace(i)) return i;
+  return cut > 0 ? cut : i;
+}
+
+bool Blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+// Printable text behind `lead`, on as many lines of at most kColumns as it
+// takes, every further line behind `indent`: an instrument's answer may be
+// hundreds of characters, and none of them is lost.
+std::vector<std::string> Wrapped(std::string lead, std::string text, const std::string& indent) {
+  std::vector<std::string> lines;
+  while (Columns(lead) + Columns(text) > kWidth) {
+    const size_t cut = Cut(text, kWidth - Columns(lead));
+    lines.push_back(lead + text.substr(0, cut));
+    text.erase(0, cut);
+    lead = indent;
+  }
+  lines.push_back(lead + text);
+  return lines;
+}
+
+// Only a line of nothing but blanks (cut from an answer padded with them)
+// is left out: it would print as an empty line, which ends a section.
+void Append(std::vector<std::string>& out, const std::vector<std::string>& lines) {
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(out), [](const std::string& l) { return !Blank(l); });
+}
+
+void AppendText(std::vector<std::string>& out, const std::string& lead, const std::string& text,
+                const std::string& indent) {
+  Append(out, Wrapped(lead, text, indent));
+}
+
+// "a, b, c" broken into lines of at most kColumns, each behind the indent;
+// an item too wide for a line of its own is cut as Wrapped cuts.
+void AppendWrapped(std::vector<std::string>& out, const std::vector<std::string>& items,
+                   const std::string& indent = kLogIndent) {
+  std::string line = indent;
   for (size_t i = 0; i < items.size(); ++i) {
     const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
-    if (line.size() > indent && line.size() + 1 + item.size() > static_cast<size_t>(ServiceRecord::kColumns)) {
+    if (line.size() > indent.size() && Columns(line) + 1 + Columns(item) > kWidth) {
       out.push_back(line);
-      line = kLogIndent;
+      line = indent;
     }
-    if (line.size() > indent) line += ' ';
-    line += item;
+    if (line.size() > indent.size()) line += ' ';
+    std::vector<std::string> pieces = Wrapped(line, item, indent);
+    line = pieces.back();
+    pieces.pop_back();
+    Append(out, pieces);
   }
-  if (line.size() > indent) out.push_back(line);
+  if (line.size() > indent.size()) out.push_back(line);
+}
+
+// A name in the first column, padded to the log's indent where the rest
+// of its line starts.
+std::string Column(const std::string& name) {
+  const size_t at = std::char_traits<char>::length(kLogIndent);
+  const size_t used = Columns(name);
+  return name + std::string(used + 2 <= at ? at - used : 2, ' ');
+}
+
+// Milliseconds as seconds to a tenth, "84.3 s": integer arithmetic, so no
+// locale can turn the point into a comma.
+std::string Seconds(int32_t ms) {
+  const int64_t tenths = (std::abs(static_cast<int64_t>(ms)) + 50) / 100;
+  return std::string(ms < 0 && tenths > 0 ? "-" : "") + std::to_string(tenths / 10) + "." +
+         std::to_string(tenths % 10) + " s";
+}
+
+// Each instrument of the bench: its role and address, below them its whole
+// answer to *IDN?.
+void AppendInstruments(std::vector<std::string>& out, const std::vector<AlignInstrument>& instruments) {
+  if (instruments.empty()) out.emplace_back("    none");
+  for (const AlignInstrument& i : instruments) {
+    AppendText(out, Column("    " + Printable(i.role, 18)), Printable(i.address), kLogIndent);
+    AppendText(out, kLogIndent, Blank(i.identity) ? "no answer" : Printable(i.identity), kLogIndent);
+  }
+}
+
+// What a step aimed at and read, the figures it has.
+std::vector<std::string> StepFigures(const AlignLine& line) {
+  std::vector<std::string> items;
+  const auto add = [&items](const char* label, const std::string& value) {
+    if (!value.empty()) items.push_back(label + Printable(value));
+  };
+  add("target ", line.target);
+  add("tolerance ", line.tolerance);
+  add("before ", line.before);
+  add("after ", line.after);
+  if (line.readings > 0) {
+    items.push_back(std::to_string(line.readings) + (line.readings == 1 ? " reading" : " readings"));
+  }
+  return items;
+}
+
+// Each step: its title and result, below them its figures and why it did
+// not pass.
+void AppendSteps(std::vector<std::string>& out, const std::vector<AlignLine>& lines) {
+  if (lines.empty()) out.emplace_back("    none");
+  for (const AlignLine& l : lines) {
+    std::string title = Printable(l.title.empty() ? l.name : l.title, 40);
+    if (l.guided) title += " (guided)";
+    out.push_back(Column("    " + title) + AlignLineStateWord(l.state));
+    AppendWrapped(out, StepFigures(l));
+    if (!l.reason.empty()) AppendText(out, kLogIndent + std::string("reason: "), Printable(l.reason), kLogIndent);
+  }
 }
 
 // Each sweep in a line, its warnings, and its levels in rows of this many
@@ -253,6 +372,27 @@ std::vector<std::string> ServiceRecord::LogLines() const {
   return out;
 }
 
+std::string ServiceRecord::AlignmentHeading(size_t run) const {
+  if (alignments_.size() == 1) return "Alignment";
+  return "Alignment " + std::to_string(run + 1) + " of " + std::to_string(alignments_.size());
+}
+
+std::vector<std::string> ServiceRecord::AlignmentLines(size_t run) const {
+  const AlignReport& a = alignments_.at(run);
+  std::vector<std::string> out;
+  std::string outcome = AlignOutcomeWord(a.outcome);
+  if (!a.reason.empty()) outcome += ": " + Printable(a.reason);
+  AppendText(out, "  Outcome:   ", outcome, kFieldIndent);
+  AppendText(out, "  Channel:   ", a.channel.empty() ? "none" : Printable(a.channel), kFieldIndent);
+  out.push_back("  Time:      " + Seconds(a.totalMs) + ", transmitter keyed " + Seconds(a.keyedMs));
+  out.push_back("  Readings:  " + std::to_string(a.readings));
+  out.emplace_back("  Instruments");
+  AppendInstruments(out, a.instruments);
+  out.emplace_back("  Steps");
+  AppendSteps(out, a.lines);
+  return out;
+}
+
 std::string ServiceRecord::BaseName() const {
   return std::string(kRadioName) + " " + DateText(connected_, '-') + " " + ZeroPadded(connected_.hour, 2) +
          ZeroPadded(connected_.minute, 2);
@@ -345,6 +485,12 @@ std::string ServiceRecord::Report(const LocalTime& reportTime, const std::string
   line("Procedures and link errors");
   for (const std::string& l : LogLines()) line(l);
   line("");
+
+  for (size_t run = 0; run < alignments_.size(); ++run) {
+    line(AlignmentHeading(run));
+    for (const std::string& l : AlignmentLines(run)) line(l);
+    line("");
+  }
 
   line("BPF sweeps: SD level at each value, rows led by the value of their first reading");
   for (const std::string& l : SweepLines(sweeps_)) line(l);

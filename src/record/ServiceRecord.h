@@ -1,11 +1,12 @@
 // What the bench did to one radio, from the Connect that read it: who it
 // is, its memory as read ("before") and as it is now, the procedures run
-// and how each ended, link errors, the band-pass sweeps' readings and the
-// last monitor lines. It turns
-// into a report for the workshop's files: UTF-8 text, CR LF line ends, at
-// most 100 columns, nothing but printable characters.
+// and how each ended, link errors, the alignment runs, the band-pass sweeps'
+// readings and the last monitor lines. It turns into a report for the
+// workshop's files: UTF-8 text, CR LF line ends, at most 100 columns,
+// nothing but printable characters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -78,6 +79,11 @@ class ServiceRecord {
   // The log as the report prints it: a line per run or link error, the
   // values a run wrote wrapped below it.
   std::vector<std::string> LogLines() const;
+  // The alignment runs as the report prints them: a heading per run
+  // ("Alignment", or "Alignment 2 of 2" among several), then its outcome,
+  // times, instruments and steps, with no empty line inside.
+  std::string AlignmentHeading(size_t run) const;
+  std::vector<std::string> AlignmentLines(size_t run) const;
 
   // "KQ-R4T 2026-12-10 1432": the radio and the minute of the Connect.
   std::string BaseName() const;

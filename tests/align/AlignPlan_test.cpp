@@ -360,6 +360,17 @@ TEST_F(AlignPlanTest, StartIsRefusedWithoutARadioOrWithATargetThatIsNotANumber) 
   std::string why;
   EXPECT_FALSE(b.Plan().Start({}, why));
   EXPECT_EQ(why, "The bench file's [TARGETS] value of ModDeviationHz is not a number it may hold.");
+  // Nor over the parameter display, nor twice.
+  b.b.app->bench.Configure(TestSetBench());
+  b.b.app->main.cmd00_Click(frm::kButtonDispPara);
+  ASSERT_TRUE(b.b.RunUntil([&] { return b.b.Model().RigR4TProp_DispPara(); }, 5000));
+  EXPECT_FALSE(b.Plan().Start({}, why));
+  EXPECT_EQ(why, AlignPlan::kDispParaShown);
+  b.b.app->main.cmd00_Click(frm::kButtonDispPara);
+  ASSERT_TRUE(b.b.RunUntil([&] { return b.b.Model().RigR4TProp_EditEnabled(); }, 5000));
+  ASSERT_TRUE(b.Plan().Start({AlignStep::Bpf}, why)) << why;
+  EXPECT_FALSE(b.Plan().Start({}, why));
+  EXPECT_EQ(why, AlignPlan::kAlreadyRunning);
 }
 
 // ---------------------------------------------------------------- stopping

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "procedures/ProcedureBench.h"
+#include "sim/Fault.h"
 #include "support/ConsoleLines.h"
 #include "support/RecordDesk.h"
 
@@ -216,6 +217,42 @@ TEST_F(RecordFiles, AReloadsNewReadingsReachTheKeptReport) {
   p.b.Run(ServiceRecords::kKeepGapMs + 100);
   EXPECT_THAT(FileBytes(txt), HasSubstr("  " + temps() + "\r\n"));
   EXPECT_THAT(FileBytes(txt), Not(HasSubstr("  " + before + "\r\n")));
+}
+
+// An alignment run's report reaches the kept report as the run ends, also
+// when it ended with the link to the radio: the plan tells after the link
+// error, when the record no longer follows the radio.
+TEST_F(RecordFiles, AnAlignmentRunReachesTheKeptReportWhenItEnds) {
+  const struct {
+    const char* when;
+    std::function<bool(RecordBench&)> before;
+  } whens[] = {
+      {"the radio connected", [](RecordBench&) { return true; }},
+      {"the link lost",
+       [](RecordBench& t) {
+         t.p.b.radio.addFault({sim::FaultKind::NoAnswer, sim::FaultTrigger::always(), false, 0});
+         t.p.b.Key(keys::kF5);
+         return t.p.b.RunUntil([&] { return !t.p.b.window.messages.empty(); }, 20000);
+       }},
+  };
+  AlignReport run;
+  run.outcome = AlignReport::Outcome::LinkLost;
+  run.reason = "the link to the radio was lost";
+  run.lines.push_back({"txf", "TXF", AlignLineState::Aborted, false, "156050000Hz", "150Hz", "", "", "", 0});
+  for (const auto& w : whens) {
+    RecordBench t;
+    ASSERT_TRUE(t.ConnectKeeping());
+    ASSERT_TRUE(w.before(t)) << w.when;
+    t.p.b.Run(ServiceRecords::kKeepGapMs + 100);  // what the record owed is on the disk
+    const fs::path txt = t.folder / (std::string(kName) + ".txt");
+    ASSERT_THAT(FileBytes(txt), Not(HasSubstr("Alignment"))) << w.when;
+    t.Records().AlignmentEnded(run);
+    t.p.b.Run(ServiceRecords::kKeepGapMs + 100);
+    EXPECT_THAT(FileBytes(txt),
+                HasSubstr("\r\nAlignment\r\n  Outcome:   link lost: the link to the radio was lost\r\n"))
+        << w.when;
+    EXPECT_THAT(FileBytes(txt), HasSubstr("\r\n    TXF                 aborted\r\n")) << w.when;
+  }
 }
 
 TEST_F(RecordFiles, TwoConnectsInOneMinuteKeepTwoRecords) {
