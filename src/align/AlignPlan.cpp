@@ -381,7 +381,9 @@ void AlignPlan::Enter() {
 }
 
 bool AlignPlan::NeedsPathConfirmation() const {
-  return Running() && !pathAnswered_ && bench_.NeedsPathConfirmation();
+  // A plan that has ended asks nothing, even while it puts items back.
+  return Running() && report_.outcome == AlignReport::Outcome::Running && !pathAnswered_ &&
+         bench_.NeedsPathConfirmation();
 }
 
 void AlignPlan::ConfirmTransmitPath(bool confirmed) {

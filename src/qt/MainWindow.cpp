@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
+#include <iterator>
 
 #include "base/Common.h"
 #include "base/ProgramTitle.h"
@@ -176,7 +178,48 @@ void MainWindow::BuildMenus() {
   mnuOptionSweepCurves_ = option->addAction(QStringLiteral("&Sweep curves"));
   mnuOptionSweepCurves_->setObjectName(QStringLiteral("mnuOptionSweepCurves"));
   mnuOptionSweepCurves_->setCheckable(true);
+
+  BuildAlignMenu();
 }
+
+void MainWindow::BuildAlignMenu() {
+  QMenu* align = menuBar()->addMenu(QStringLiteral("&Align"));
+  align->setObjectName(QStringLiteral("mnuAlignTop"));
+  mnuAlign_ = AddAlignAction(align, QStringLiteral("Align radio..."), "mnuAlign", {});
+  align->addSeparator();
+  static constexpr const char* kStepTexts[] = {"TXF", "BPF ALL", "SQL", "Power", "MOD", "ATIS"};
+  static_assert(std::size(kStepTexts) == kAlignPlan.size());
+  for (const AlignStep step : kAlignPlan) {
+    const QString name = QStringLiteral("mnuAlign_") + QLatin1String(AlignStepName(step));
+    mnuAlignStep_[static_cast<size_t>(step)] =
+        AddAlignAction(align, QString::fromLatin1(kStepTexts[static_cast<size_t>(step)]),
+                       name.toLatin1().constData(), {step});
+  }
+  align->addSeparator();
+  mnuAlignStop_ = align->addAction(QStringLiteral("Stop"));
+  mnuAlignStop_->setObjectName(QStringLiteral("mnuAlignStop"));
+  mnuAlignStop_->setEnabled(false);
+  connect(mnuAlignStop_, &QAction::triggered, this, [this] {
+    Guarded("align stop", [&] {
+      if (logic_) logic_->mnuAlignStop_Click();
+    });
+  });
+}
+
+QAction* MainWindow::AddAlignAction(QMenu* menu, const QString& text, const char* name, std::vector<AlignStep> steps) {
+  QAction* a = menu->addAction(text);
+  a->setObjectName(QLatin1String(name));
+  connect(a, &QAction::triggered, this, [this, steps = std::move(steps)] {
+    // The panel first, so that a refusal's box comes up in front of it.
+    emit alignPanelRequested();
+    Guarded("align", [&] {
+      if (logic_) logic_->mnuAlign_Click(steps);
+    });
+  });
+  return a;
+}
+
+void MainWindow::SetAlignRunning(bool running) { mnuAlignStop_->setEnabled(running); }
 
 void MainWindow::BuildControls() {
   client_ = new QWidget(this);
@@ -352,10 +395,32 @@ void MainWindow::RefreshPortCaptions() {
 }
 
 void MainWindow::ShowReason(const QString& text) {
+  reason_ = text;
+  ShowStatusBarText();
+}
+
+void MainWindow::ShowStatus(const std::string& text) {
+  status_ = FromCore(text);
+  if (!statusTimer_) {
+    // Our own timer rather than showMessage's: when the line goes, a
+    // reason it covered must come back.
+    statusTimer_ = new QTimer(this);
+    statusTimer_->setSingleShot(true);
+    connect(statusTimer_, &QTimer::timeout, this, [this] {
+      status_.clear();
+      ShowStatusBarText();
+    });
+  }
+  // The same refusal again keeps its line for the full time.
+  statusTimer_->start(statusMs_);
+  ShowStatusBarText();
+}
+
+void MainWindow::ShowStatusBarText() {
   // The status bar speaks in the desktop's font, like the menus.
   statusBar()->setFont(QApplication::font());
   statusBar()->setSizeGripEnabled(false);
-  statusBar()->showMessage(text);
+  statusBar()->showMessage(status_.isEmpty() ? reason_ : status_);
 }
 
 void MainWindow::SetMenuChecks(int comPortNo, int autoRelease) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "align/AlignStep.h"
 #include "layout/FormLayout.h"
 #include "platform/IWindow.h"
 #include "qt/QtListBox.h"
@@ -31,6 +32,7 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 namespace pw {
 
@@ -74,7 +76,14 @@ class MainWindow : public QMainWindow, public IWindow {
   void SetPortDevices(std::function<PortDevice(int portNo)> lookup);
   void RefreshPortCaptions();
   // Says in the status bar why something failed (a port that would not open).
+  // It stays until replaced or cleared; a status line shown meanwhile
+  // covers it only for its few seconds.
   void ShowReason(const QString& text);
+  // How long a status line stays; tests shorten it.
+  static constexpr int kStatusMs = 5000;
+  void SetStatusDuration(int ms) { statusMs_ = ms; }
+  // Align > Stop can only stop a plan that runs; the heartbeat says when.
+  void SetAlignRunning(bool running);
 
   // IWindow
   IListBox& lboConsole() override { return consoleBox_; }
@@ -94,6 +103,7 @@ class MainWindow : public QMainWindow, public IWindow {
   void FocusButton(int index) override;
   void SetDispParaText(const std::string& text) override;
   void SetAtisWaitingVisible(bool visible) override;
+  void ShowStatus(const std::string& text) override;
   void Beep() override;
   int MsgBox(const std::string& text, const std::string& title) override;
   void GetScreenTwips(int& width, int& height) const override;
@@ -120,6 +130,9 @@ class MainWindow : public QMainWindow, public IWindow {
   QAction* saveRecordPdfAction() const { return mnuFileSaveRecordPdf_; }
   QAction* sweepCurvesAction() const { return mnuOptionSweepCurves_; }
   QAction* benchAction() const { return mnuOptionBench_; }
+  QAction* alignAction() const { return mnuAlign_; }
+  QAction* alignStepAction(AlignStep step) const { return mnuAlignStep_.at(static_cast<size_t>(step)); }
+  QAction* alignStopAction() const { return mnuAlignStop_; }
   QMenu* portMenu() const { return mnuOptionComPort_; }
   // The message box on screen, if any.
   QMessageBox* messageBox() const { return box_; }
@@ -132,6 +145,8 @@ class MainWindow : public QMainWindow, public IWindow {
   void saveRecordPdfRequested();
   // Option > "Bench instruments...".
   void benchInstrumentsRequested();
+  // An Align item was chosen: the panel shows, whatever the plan answers.
+  void alignPanelRequested();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -140,6 +155,9 @@ class MainWindow : public QMainWindow, public IWindow {
  private:
   void BuildControls();
   void BuildMenus();
+  void BuildAlignMenu();
+  QAction* AddAlignAction(QMenu* menu, const QString& text, const char* name, std::vector<AlignStep> steps);
+  void ShowStatusBarText();
   bool OnKeyPress(QWidget* target, QKeyEvent* key);
   void OnClientResized();
   void PlaceControls(const FormLayoutResult& layout);
@@ -186,10 +204,19 @@ class MainWindow : public QMainWindow, public IWindow {
   std::function<PortDevice(int)> portDevices_;
   std::array<QAction*, kPorts> mnuOptSelCom_{};
   std::array<QAction*, kReleaseChoices> mnuOptionSelAutoRelease_{};
+  QAction* mnuAlign_ = nullptr;
+  std::array<QAction*, kAlignPlan.size()> mnuAlignStep_{};
+  QAction* mnuAlignStop_ = nullptr;
   int checkedPort_ = 0;
   int checkedRelease_ = -1;
 
   QPointer<QMessageBox> box_;
+
+  // The status bar shows the status line while it lasts, else the reason.
+  QString reason_;
+  QString status_;
+  QTimer* statusTimer_ = nullptr;
+  int statusMs_ = kStatusMs;
 };
 
 }  // namespace pw

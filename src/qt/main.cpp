@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "qt/AlignPanel.h"
 #include "qt/AlignRun.h"
 #include "qt/AssignDevicesDialog.h"
 #include "qt/BenchDialog.h"
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
 
   pw::SweepCurvesOption sweepCurves(app, window);
   pw::RecordPrintMenu printMenu(app, window);
+  pw::AlignPanel alignPanel(app, window);
 
   int exitCode = 0;
   QTimer heartbeat;
@@ -157,6 +159,7 @@ int main(int argc, char** argv) {
     pw::Guarded("heartbeat", [&] {
       app.Tick();
       sweepCurves.Follow();
+      alignPanel.Follow();
     });
     // A reason for a failed open is old news once a port is open.
     if (reasonShown && port.IsOpen()) {
