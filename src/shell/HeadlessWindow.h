@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/IWindow.h"
 #include "shell/MemoryListBox.h"
