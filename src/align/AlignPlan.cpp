@@ -249,6 +249,14 @@ std::vector<Role> AlignPlan::RolesOf(AlignStep step) const {
   return {};
 }
 
+std::string AlignPlan::MissingInstruments(const Work& work) const {
+  std::string names;
+  for (Role role : RolesOf(work.step)) {
+    if (!MeterAvailable(role)) names += (names.empty() ? "the " : " and the ") + std::string(RoleName(role));
+  }
+  return names;
+}
+
 bool AlignPlan::Guided(const Work& work) const {
   for (Role role : RolesOf(work.step)) {
     if (!MeterAvailable(role)) return true;
@@ -277,6 +285,8 @@ void AlignPlan::BeginLine() {
   phase_ = Phase::Line;
   const Work& work = CurrentWork();
   AlignLine& line = Current();
+  // Nothing of an earlier line is put back if this one fails before it turns anything.
+  snapshot_.clear();
   procedure_.reset();
   procedureEnd_.reset();
   befores_.clear();
@@ -298,6 +308,10 @@ void AlignPlan::BeginLine() {
   }
   if (report_.channel.empty()) report_.channel = channel_->name;
   line.guided = Guided(work);
+  if (line.guided && unattended_) {
+    FailLine("needs " + MissingInstruments(work) + ": nobody is at the bench to follow a guided step");
+    return;
+  }
   line.state = line.guided ? AlignLineState::Guided : AlignLineState::Running;
   SnapshotItems();
   script_ = ScriptOf(work);

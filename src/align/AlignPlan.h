@@ -60,6 +60,9 @@ class AlignPlan : public IServiceLog {
 
   // The model is made at start-up, after the plan.
   void AttachModel(clsIndOp_RigR4T& model) { model_ = &model; }
+  // Nobody at the bench (a production line): a line whose instrument is
+  // missing fails, naming it, instead of waiting for a technician.
+  void SetUnattended(bool unattended) { unattended_ = unattended; }
   // Told once, with the whole report, whenever a plan ends.
   void SetEndedHandler(std::function<void(const AlignReport&)> handler) { onEnded_ = std::move(handler); }
 
@@ -166,6 +169,8 @@ class AlignPlan : public IServiceLog {
   const Work& CurrentWork() const { return work_[index_]; }
   std::optional<std::string> Refusal(const Work& work) const;
   bool Guided(const Work& work) const;
+  // "the Frequency counter and the PTT": what a guided line lacks.
+  std::string MissingInstruments(const Work& work) const;
   std::vector<Role> RolesOf(AlignStep step) const;
 
   // The scripts (AlignScripts.cpp).
@@ -261,6 +266,7 @@ class AlignPlan : public IServiceLog {
   bool liveStarted_ = false;
   Tune liveTune_;
 
+  bool unattended_ = false;
   bool pathRefused_ = false;
   bool pathAnswered_ = false;
 

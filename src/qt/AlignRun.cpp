@@ -157,6 +157,8 @@ bool AlignRun::Settled() const {
 
 void AlignRun::StartPlan() {
   std::string why;
+  // Nobody follows a guided step here: it fails, naming the instrument it needs.
+  app_.align.SetUnattended(true);
   if (!app_.align.Start(steps_, why)) {
     output_.message(why);
     Finish(kAlignFailed);
@@ -172,10 +174,6 @@ void AlignRun::FollowPlan() {
   // Nobody can confirm where the transmitter's output goes: keyed steps run
   // only where the bench file declares the path safe.
   if (plan.NeedsPathConfirmation()) plan.ConfirmTransmitPath(false);
-  if (plan.WaitsForEnter()) {
-    output_.message(plan.Guidance());
-    plan.Stop(kNobodyToGuide);
-  }
   if (!plan.Running()) Finish(AlignExitCode(plan.report()));
 }
 

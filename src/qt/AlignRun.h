@@ -7,7 +7,7 @@
 // (shell/AlignSummary.h).
 //
 // Nobody is at the bench: a keyed step runs only where the bench file says
-// the transmit path is safe, and a guided step ends the plan.
+// the transmit path is safe, and a step whose instrument is missing fails.
 #pragma once
 
 #include <QObject>
@@ -28,8 +28,6 @@ class AlignRun : public QObject {
   Q_OBJECT
 
  public:
-  // Why the plan stops at a guided step.
-  static constexpr const char* kNobodyToGuide = "a guided step needs a technician at the bench";
 
   // The whole program for --align, in place of the window's; the exit code.
   static int Main(int argc, char** argv, const CommandLine& options);

@@ -338,6 +338,19 @@ TEST_F(AlignPlanTest, AStepWithoutItsTargetsIsRefusedWithTheKeysItNeeds) {
   EXPECT_EQ(a.Line("power-hi")->reason, "refused: [TARGETS] needs PowerLoW");
   EXPECT_EQ(a.Line("mod")->reason, "refused: [TARGETS] needs ModToleranceHz");
   EXPECT_EQ(a.Line("bpf")->state, AlignLineState::Passed);
+  // A refused line puts nothing back: the sweep that ran before it stands.
+  a.b.Run(2000);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(static_cast<int8_t>(a.b.radio.peek(sim::mem::kBpfLevels + i)),
+              a.b.Console().Value(static_cast<int16_t>(a.b.Model().idxBpfT1() + i)));
+  }
+  EXPECT_EQ(a.Line("bpf")->after, [&] {
+    std::string t;
+    for (int i = 0; i < 4; ++i) {
+      t += (i ? "," : "") + std::to_string(static_cast<int8_t>(a.b.radio.peek(sim::mem::kBpfLevels + i)));
+    }
+    return t;
+  }());
   // Above the marine limit, once the keys are all there.
   AlignBench b;
   ASSERT_TRUE(b.Connect(With({{"PowerHiW", "30"}})));
@@ -487,6 +500,20 @@ TEST_F(AlignPlanTest, AStepWithoutItsMeterIsGuidedAndGoesOnWithEnter) {
   }
   ASSERT_TRUE(a.b.RunUntil([&] { return !a.Plan().Running(); }, 5000));
   EXPECT_FALSE(a.TestSet().pttOn());
+}
+
+TEST_F(AlignPlanTest, UnattendedAStepWithoutItsInstrumentFailsNamingItAndThePlanGoesOn) {
+  AlignBench a;
+  BenchConfig config = TestSetBench();
+  config[Role::Counter].Address.clear();
+  ASSERT_TRUE(a.Connect(config));
+  a.Plan().SetUnattended(true);
+  ASSERT_TRUE(a.Align({AlignStep::Txf, AlignStep::Bpf})) << a.Describe();
+  EXPECT_EQ(a.Line("txf")->state, AlignLineState::Failed);
+  EXPECT_EQ(a.Line("txf")->reason,
+            "needs the Frequency counter: nobody is at the bench to follow a guided step");
+  EXPECT_EQ(a.Line("bpf")->state, AlignLineState::Passed);
+  EXPECT_EQ(a.Plan().report().outcome, AlignReport::Outcome::Failed);
 }
 
 TEST_F(AlignPlanTest, GuidedSquelchAsksForEachSignalWithTheChannelsReceiveFrequency) {
