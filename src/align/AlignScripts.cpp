@@ -214,7 +214,7 @@ AlignPlan::Script AlignPlan::ModScript(bool guided) {
   s.push_back(Bench("the audio tone on", Role::Generator,
                     [this, toneHz, volts] { return bench_.StartTone(true, toneHz, volts); }));
   s.push_back(Key(false));
-  s.push_back(TuneStage([this, item, target, tolerance] {
+  s.push_back(TuneStage([item, target, tolerance] {
     Tune t;
     t.line = item;
     t.meter = Role::ModulationMeter;
