@@ -429,25 +429,20 @@ void AlignPlan::SweepRead(int /*filter*/, int16_t value, int16_t level) {
 }
 
 bool AlignPlan::AllSent() const {
-  for (int16_t i = 0; i < console_.ListCount(); ++i) {
-    if (console_.flgChanged(i)) return false;
-  }
-  return !seq_.OpRunning() && !model_->flgAtisWait();
+  return !console_.AnyChanged() && !seq_.OpRunning() && !model_->flgAtisWait();
 }
 
 std::string AlignPlan::ItemValues(int16_t first, int count) const {
-  std::string text;
-  for (int16_t i = first; i < first + count; ++i) text += (text.empty() ? "" : ",") + std::to_string(console_.Value(i));
-  return text;
+  std::vector<std::string> values;
+  for (int16_t i = first; i < first + count; ++i) values.push_back(std::to_string(console_.Value(i)));
+  return CommaJoined(values);
 }
 
 std::string AlignPlan::ImageValues(int32_t adr, int count) const {
   const clsCmcEeprom* image = console_.myEeprom;
-  std::string text;
-  for (int32_t a = adr; a < adr + count; ++a) {
-    text += (text.empty() ? "" : ",") + std::to_string(image ? image->ReadByte(a) : 0);
-  }
-  return text;
+  std::vector<std::string> values;
+  for (int32_t a = adr; a < adr + count; ++a) values.push_back(std::to_string(image ? image->ReadByte(a) : 0));
+  return CommaJoined(values);
 }
 
 bool AlignPlan::ProcedureRuns() const { return model_->procStep() != proc::None; }

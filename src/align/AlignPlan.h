@@ -195,6 +195,9 @@ class AlignPlan : public IServiceLog {
   Stage WaitProcedureEnd(int32_t limitMs);
   Stage Bench(const char* what, Role role, std::function<bool()> start);
   Stage Key(bool atis);
+  // Starts keying: none once started, otherwise wait (the technician is
+  // asked about the transmit path) or the line's failure.
+  std::optional<Result> StartKeying(bool atis);
   Stage Release();
   Stage Settle(Role role);
   Stage Guide(std::function<std::string()> text, int16_t line, Role liveMeter);
@@ -204,7 +207,6 @@ class AlignPlan : public IServiceLog {
   // Tuning (AlignTune.cpp).
   Result TuneTask();
   Result TuneMeasured(double reading);
-  Result TuneFail(const std::string& why);
   int MaxReadings(const Tune& tune) const;
 
   // Restoring what a failed or stopped line turned.
@@ -255,7 +257,6 @@ class AlignPlan : public IServiceLog {
   ValueTuner::Answer answer_;
   TunePhase tunePhase_ = TunePhase::Apply;
   int16_t tuneBand_ = -1;
-  double lastReading_ = 0;
   std::vector<std::string> befores_, afters_;  // per tuned item of the line (ATIS has one per mode)
 
   bool guidedWaiting_ = false;

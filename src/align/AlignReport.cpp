@@ -18,6 +18,12 @@ std::string AlignFixed(double value, int decimals, std::string_view minus) {
   return s;
 }
 
+std::string CommaJoined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ",") + part;
+  return text;
+}
+
 const char* AlignLineStateWord(AlignLineState state) {
   switch (state) {
     case AlignLineState::Waiting:

@@ -55,6 +55,9 @@ struct AlignReport {
 // negative one takes `minus` ("-" for files, U+2212 for the window's texts).
 std::string AlignFixed(double value, int decimals, std::string_view minus = "-");
 
+// "a,b,c": the figures of one field (per filter, per threshold, per mode).
+std::string CommaJoined(const std::vector<std::string>& parts);
+
 // "passed", "failed", "aborted", "link lost", "running".
 const char* AlignOutcomeWord(AlignReport::Outcome outcome);
 

@@ -389,18 +389,21 @@ AlignPlan::Stage AlignPlan::GeneratorOff(bool guided) {
 AlignPlan::Stage AlignPlan::Key(bool atis) {
   return {"the transmitter keyed", [this, atis, started = false]() mutable {
             if (!started) {
-              if (pathRefused_) return Failed(kPathNotConfirmed);
-              if (!bench_.StartKey(atis)) {
-                if (!bench_.NeedsPathConfirmation()) return Failed(bench_.Failure(Role::Ptt));
-                // The technician is asked; a person gets no time limit.
-                stageLimit_.set_counter(kTuneMs);
-                return Result::Wait;
-              }
+              if (const std::optional<Result> notYet = StartKeying(atis)) return *notYet;
               started = true;
               return Result::Wait;
             }
             return OpResult(Role::Ptt);
           }};
+}
+
+std::optional<AlignPlan::Result> AlignPlan::StartKeying(bool atis) {
+  if (pathRefused_) return Failed(kPathNotConfirmed);
+  if (bench_.StartKey(atis)) return std::nullopt;
+  if (!bench_.NeedsPathConfirmation()) return Failed(bench_.Failure(Role::Ptt));
+  // The technician is asked; a person gets no time limit.
+  stageLimit_.set_counter(kTuneMs);
+  return Result::Wait;
 }
 
 AlignPlan::Stage AlignPlan::Release() {

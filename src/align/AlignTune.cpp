@@ -23,12 +23,6 @@ constexpr double kKeyedShare = 0.6;
 constexpr int kMinReadings = 6;
 constexpr int kMaxReadings = 24;
 
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : ",") + part;
-  return text;
-}
-
 }  // namespace
 
 AlignPlan::Stage AlignPlan::TuneStage(std::function<Tune()> make) {
@@ -76,12 +70,7 @@ AlignPlan::Result AlignPlan::TuneTask() {
       tunePhase_ = tune_.keyedAlready ? TunePhase::Measure : TunePhase::Key;
       return Result::Wait;
     case TunePhase::Key:
-      if (pathRefused_) return TuneFail(kPathNotConfirmed);
-      if (!bench_.StartKey()) {
-        if (!bench_.NeedsPathConfirmation()) return TuneFail(bench_.Failure(Role::Ptt));
-        stageLimit_.set_counter(kTuneMs);  // the technician is asked
-        return Result::Wait;
-      }
+      if (const std::optional<Result> notYet = StartKeying(false)) return *notYet;
       tunePhase_ = TunePhase::Keyed;
       return Result::Wait;
     case TunePhase::Keyed:
@@ -90,7 +79,7 @@ AlignPlan::Result AlignPlan::TuneTask() {
       tunePhase_ = TunePhase::Measure;
       [[fallthrough]];
     case TunePhase::Measure:
-      if (!bench_.StartMeasure(tune_.meter)) return TuneFail(bench_.Failure(tune_.meter));
+      if (!bench_.StartMeasure(tune_.meter)) return Failed(bench_.Failure(tune_.meter));
       tunePhase_ = TunePhase::Measured;
       return Result::Wait;
     case TunePhase::Measured:
@@ -117,10 +106,10 @@ AlignPlan::Result AlignPlan::TuneMeasured(double reading) {
   answer_ = tuner_.Feed(reading);
   if (first) befores_.push_back(Figure(reading, tune_));
   if (tune_.txf) Current().tolerance = AlignFixed(tuner_.Tolerance(), 0) + "Hz";
-  Current().before = Joined(befores_);
+  Current().before = CommaJoined(befores_);
   std::vector<std::string> afters = afters_;
   afters.push_back(Figure(reading, tune_));
-  Current().after = Joined(afters);
+  Current().after = CommaJoined(afters);
   switch (answer_.kind) {
     case ValueTuner::Answer::Kind::Read:
       tunePhase_ = TunePhase::Apply;
@@ -130,12 +119,11 @@ AlignPlan::Result AlignPlan::TuneMeasured(double reading) {
       return Result::Next;
     case ValueTuner::Answer::Kind::GiveUp:
       afters_ = afters;
-      return TuneFail(TunerFailureText(tuner_.failure()));
+      return Failed(TunerFailureText(tuner_.failure()));
   }
   return Result::Wait;
 }
 
-AlignPlan::Result AlignPlan::TuneFail(const std::string& why) { return Failed(why); }
 
 std::string AlignPlan::Figure(double value, const Tune& tune) const {
   if (!std::isfinite(value) || std::abs(value) >= 9.9e37) return "none";

@@ -63,6 +63,10 @@ void clsConsole::set_Title(int16_t index, const std::string& title) {
   Disp(index);
 }
 
+bool clsConsole::AnyChanged() const {
+  return std::any_of(items_.begin(), items_.end(), [](const ConsoleItem& item) { return item.flgChanged; });
+}
+
 void clsConsole::set_Value(int16_t index, int16_t value) {
   if (!Valid(index)) return;
   const int16_t old = Item(index).Value;

@@ -86,6 +86,8 @@ class clsConsole {
 
   // Setting the flag also re-clamps and redraws the item.
   bool flgChanged(int16_t index) const;
+  // Some item is written and not yet sent.
+  bool AnyChanged() const;
   void set_flgChanged(int16_t index, bool on);
   // At most one item has a pending Enter: setting it clears all the others.
   bool flgEnterOn(int16_t index) const;

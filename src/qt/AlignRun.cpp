@@ -148,11 +148,7 @@ bool AlignRun::Settled() const {
   const clsIndOp_RigR4T& model = *app_.gIndOp;
   const op::State state = model.opState();
   if (state != op::CycleEnd && state != op::Procedure) return false;
-  if (model.flgAtisWait() || app_.myObjNbx3Seq.OpRunning()) return false;
-  for (int16_t i = 0; i < app_.gConsole.ListCount(); ++i) {
-    if (app_.gConsole.flgChanged(i)) return false;
-  }
-  return true;
+  return !model.flgAtisWait() && !app_.myObjNbx3Seq.OpRunning() && !app_.gConsole.AnyChanged();
 }
 
 void AlignRun::StartPlan() {

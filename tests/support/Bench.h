@@ -21,10 +21,7 @@ std::string DefaultConstIni();
 
 // Nothing waits to go to the radio: no changed item, no operation running.
 inline bool AllSent(PwApp& app) {
-  for (int16_t i = 0; i < app.gConsole.ListCount(); ++i) {
-    if (app.gConsole.flgChanged(i)) return false;
-  }
-  return !app.myObjNbx3Seq.OpRunning();
+  return !app.gConsole.AnyChanged() && !app.myObjNbx3Seq.OpRunning();
 }
 // After Connect: the console is live, ATIS is confirmed off, every item sent.
 inline bool FirstCycleDone(PwApp& app) {
